@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "converter/InpModel.h"
+
+/// Reads an Abaqus input deck into an InpModel in one pass and logs the parse
+/// summary. Throws std::runtime_error("Cannot open INP file: " + path) when
+/// the file cannot be opened; number conversion errors propagate with their
+/// standard texts ("invalid stoull argument", ...).
+InpModel readInpFile(std::string const& path);
+
+/// The same reader over a deck already in memory; `source_name` is used in
+/// messages in place of the path.
+InpModel readInpText(std::string_view text, std::string const& source_name);

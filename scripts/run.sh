@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Converts one Abaqus deck: scripts/run.sh [input.inp] [output_directory]
+# Installs what is missing, builds (Release) when needed and runs inp2veld.
+# Without arguments it converts examples/block.inp into ./out.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/deps.sh" >&2
+
+build="$root/build/release"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DINP2VELD_TESTS=OFF >/dev/null
+cmake --build "$build" --target inp2veld >/dev/null
+
+if (($# == 0)); then
+  set -- "$root/examples/block.inp" out
+fi
+exec "$build/inp2veld" "$@"

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds everything and runs all tests with ctest.
+# With CI=true: warnings are errors, and the tests also run once under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets run
+# for a bounded time.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+ci=${CI:-false}
+jobs=$(nproc)
+
+extra=""
+[[ "$ci" == "true" ]] && extra="clang libclang-rt-14-dev"
+INP2VELD_EXTRA_PACKAGES="$extra" "$root/scripts/deps.sh"
+
+werror=OFF
+[[ "$ci" == "true" ]] && werror=ON
+
+run_suite() { # name, extra cmake args...
+  local name=$1; shift
+  local build="$root/build/$name"
+  echo "=== $name build ==="
+  cmake -S "$root" -B "$build" -G Ninja -DINP2VELD_WERROR=$werror "$@"
+  cmake --build "$build" -j "$jobs"
+  echo "=== $name tests ==="
+  (cd "$build" && ctest --output-on-failure -j "$jobs")
+}
+
+run_suite debug -DCMAKE_BUILD_TYPE=Debug
+
+if [[ "$ci" == "true" ]]; then
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_suite sanitize -DCMAKE_BUILD_TYPE=Debug -DINP2VELD_SANITIZE=ON
+  if [[ -x "$root/scripts/fuzz.sh" ]]; then
+    "$root/scripts/fuzz.sh" 60
+  fi
+fi

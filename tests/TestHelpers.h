@@ -1,0 +1,125 @@
+#pragma once
+
+// Small helpers shared by the tests: temporary directories, files, and
+// running the inp2veld program with its output captured.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace testing_helpers
+{
+namespace fs = std::filesystem;
+
+/// A fresh directory under the system temporary directory, removed again
+/// when the object goes away.
+class TempDir
+{
+public:
+    TempDir()
+    {
+        std::random_device rd;
+        path_ = fs::temp_directory_path() /
+                ("inp2veld_test_" + std::to_string(rd()) + "_" + std::to_string(rd()));
+        fs::create_directories(path_);
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempDir(TempDir const&) = delete;
+    TempDir& operator=(TempDir const&) = delete;
+
+    fs::path const& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+    fs::path operator/(std::string const& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+inline std::string readFile(fs::path const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void writeFile(fs::path const& path, std::string const& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+inline std::vector<std::string> splitLines(std::string const& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+    {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+struct ProgramRun
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string shellQuote(std::string const& s)
+{
+    std::string q = "'";
+    for (char c : s)
+    {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+
+/// Runs the inp2veld executable with the given arguments in `working_dir`,
+/// capturing standard output and standard error.
+inline ProgramRun runInp2veldProgram(std::vector<std::string> const& args,
+                                     fs::path const& working_dir)
+{
+    TempDir capture;
+    std::string cmd = "cd " + shellQuote(working_dir.string()) + " && " +
+                      shellQuote(INP2VELD_EXECUTABLE);
+    for (auto const& a : args)
+    {
+        cmd += " " + shellQuote(a);
+    }
+    cmd += " >" + shellQuote((capture / "out").string()) + " 2>" +
+           shellQuote((capture / "err").string());
+    int const raw = std::system(cmd.c_str());
+    ProgramRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = readFile(capture / "out");
+    run.err = readFile(capture / "err");
+    return run;
+}
+
+inline std::string testData(std::string const& name)
+{
+    return std::string(INP2VELD_TEST_DATA_DIR) + "/" + name;
+}
+
+inline std::string sourcePath(std::string const& relative)
+{
+    return std::string(INP2VELD_SOURCE_DIR) + "/" + relative;
+}
+}  // namespace testing_helpers

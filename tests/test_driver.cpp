@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include "TestHelpers.h"
+#include "converter/Driver.h"
+
+using namespace testing_helpers;
+using ::testing::HasSubstr;
+
+TEST(FileStem, FollowsThePathStemRule)
+{
+    struct Case
+    {
+        char const* path;
+        char const* stem;
+    };
+    for (auto const& c : {Case{"beam.inp", "beam"}, Case{"dir/x.y.inp", "x.y"},
+                          Case{"noext", "noext"}, Case{".hidden", ".hidden"},
+                          Case{"/abs/path/model.INP", "model"}})
+    {
+        EXPECT_EQ(fileStem(c.path), c.stem) << c.path;
+    }
+}
+
+TEST(Driver, NoArgumentPrintsUsageOnStandardErrorOnly)
+{
+    TempDir dir;
+    auto const run = runInp2veldProgram({}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Usage: inp2veld <input.inp> [output_directory]\n");
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(Driver, MissingDeckFailsWithoutCreatingTheOutputDirectory)
+{
+    TempDir dir;
+    auto const missing = (dir / "missing.inp").string();
+    auto const run = runInp2veldProgram({missing, "out/a/b"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.out, HasSubstr("error: Cannot open INP file: " + missing + "\n"));
+    EXPECT_THAT(run.out, HasSubstr("error: Error: Cannot open INP file: " + missing + "\n"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+}
+
+TEST(Driver, BannerNamesInputAndDefaultOutputDirectory)
+{
+    TempDir dir;
+    auto const run = runInp2veldProgram({"missing.inp"}, dir.path());
+    auto const lines = splitLines(run.out);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "info: === INP to VELD Converter ===");
+    EXPECT_EQ(lines[1], "info: Input:  missing.inp");
+    EXPECT_EQ(lines[2], "info: Output: .");
+}
