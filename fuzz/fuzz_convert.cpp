@@ -1,0 +1,35 @@
+// Fuzzes a whole conversion: the deck is written to a temporary file and
+// converted into a temporary directory, which is removed afterwards.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "BaseLib/Logging.h"
+#include "converter/Driver.h"
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
+{
+    namespace fs = std::filesystem;
+    static fs::path const work = []
+    {
+        BaseLib::setConsoleLogLevel("none");
+        auto const dir =
+            fs::temp_directory_path() / ("inp2veld_fuzz_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        return dir;
+    }();
+
+    auto const deck = work / "deck.inp";
+    {
+        std::ofstream out(deck, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<char const*>(data), static_cast<std::streamsize>(size));
+    }
+    auto const output = work / "out";
+    convertDeck(deck.string(), output.string());
+    std::error_code ec;
+    fs::remove_all(output, ec);
+    return 0;
+}
