@@ -1,5 +1,9 @@
 #include "converter/ProjectFile.h"
 
+#include "BaseLib/Logging.h"
+#include "converter/MeshNames.h"
+#include "converter/ProjectFileSections.h"
+
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -7,16 +11,11 @@
 #include <locale>
 #include <sstream>
 
-#include "BaseLib/Logging.h"
-#include "converter/MeshNames.h"
-#include "converter/ProjectFileSections.h"
-
 namespace
 {
 /// Calls `visit` with every element type name in the order parts,
 /// instances, model elements; stops as soon as `visit` returns true.
-bool anyElementType(InpModel const& model,
-                    std::function<bool(std::string const&)> const& visit)
+bool anyElementType(InpModel const& model, std::function<bool(std::string const&)> const& visit)
 {
     for (auto const& [name, part] : model.parts)
     {
@@ -57,15 +56,14 @@ void warnAboutPlaneStress(InpModel const& model)
                        {
                            return false;
                        }
-                       ZEB_WARN(
-                           "Element type '{:s}' is plane stress. VELD only supports plane "
-                           "strain for 2D mechanics. Results will use plane strain "
-                           "assumption.",
-                           type);
+                       ZEB_WARN("Element type '{:s}' is plane stress. VELD only supports plane "
+                                "strain for 2D mechanics. Results will use plane strain "
+                                "assumption.",
+                                type);
                        return true;
                    });
 }
-}  // namespace
+} // namespace
 
 std::string indent(int level)
 {
@@ -88,17 +86,17 @@ std::string escapeXmlText(std::string_view text)
     {
         switch (c)
         {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            default:
-                escaped += c;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        default:
+            escaped += c;
         }
     }
     return escaped;
@@ -129,22 +127,21 @@ std::string selectProcessType(std::string const& procedure, bool thermal)
 bool hasQuadraticElements(InpModel const& model)
 {
     // The search order model, instances, parts is irrelevant for the result.
-    return anyElementType(
-        model,
-        [](std::string const& type)
-        {
-            std::string const t = MeshNames::upperAscii(type);
-            for (char const* quadratic :
-                 {"CPE8", "CPS8", "CPE6", "CPS6", "C3D20", "C3D10", "C3D15", "DC2D6",
-                  "DC2D8", "DC3D10", "DC3D15", "DC3D20"})
-            {
-                if (t.find(quadratic) != std::string::npos)
-                {
-                    return true;
-                }
-            }
-            return false;
-        });
+    return anyElementType(model,
+                          [](std::string const& type)
+                          {
+                              std::string const t = MeshNames::upperAscii(type);
+                              for (char const* quadratic :
+                                   {"CPE8", "CPS8", "CPE6", "CPS6", "C3D20", "C3D10", "C3D15",
+                                    "DC2D6", "DC2D8", "DC3D10", "DC3D15", "DC3D20"})
+                              {
+                                  if (t.find(quadratic) != std::string::npos)
+                                  {
+                                      return true;
+                                  }
+                              }
+                              return false;
+                          });
 }
 
 bool isThermalModel(InpModel const& model)
@@ -166,7 +163,7 @@ bool isThermalModel(InpModel const& model)
     }
     for (auto const& [name, material] : model.materials)
     {
-        if (material.expansion != 0.0)  // NaN counts as non-zero
+        if (material.expansion != 0.0) // NaN counts as non-zero
         {
             return true;
         }
@@ -204,11 +201,10 @@ TimeStepping timeStepping(InpModel const& model, std::string const& process_type
     // of range becomes a single step. The range check comes before the
     // conversion, which would be undefined otherwise.
     double const steps = std::trunc(stepping.t_end / stepping.delta_t);
-    stepping.repeat =
-        (std::isfinite(steps) && steps >= 1.0 &&
-         steps <= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-            ? static_cast<std::int32_t>(steps)
-            : 1;
+    stepping.repeat = (std::isfinite(steps) && steps >= 1.0 &&
+                       steps <= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+                          ? static_cast<std::int32_t>(steps)
+                          : 1;
     return stepping;
 }
 

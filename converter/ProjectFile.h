@@ -4,14 +4,14 @@
 // conversion wrote and describing the process, its parameters, curves,
 // media, process variables, time loop and solvers.
 
+#include "converter/InpModel.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "converter/InpModel.h"
 
 /// What the driver knows about the files it wrote before the project.
 struct ProjectFileContext

@@ -1,13 +1,14 @@
 // The meshes, processes, media, parameters and curves sections.
 
+#include "converter/ProjectFileSections.h"
+
+#include "converter/MeshNames.h"
+
 #include <algorithm>
 #include <array>
 #include <set>
 #include <string>
 #include <vector>
-
-#include "converter/MeshNames.h"
-#include "converter/ProjectFileSections.h"
 
 namespace ProjectFile
 {
@@ -16,11 +17,9 @@ void writeLine(std::ostream& out, int level, std::string_view text)
     out << indent(level) << text << '\n';
 }
 
-void writeTextElement(std::ostream& out, int level, std::string_view tag,
-                      std::string_view text)
+void writeTextElement(std::ostream& out, int level, std::string_view tag, std::string_view text)
 {
-    out << indent(level) << '<' << tag << '>' << escapeXmlText(text) << "</" << tag
-        << ">\n";
+    out << indent(level) << '<' << tag << '>' << escapeXmlText(text) << "</" << tag << ">\n";
 }
 
 std::int32_t materialId(Document const& document, std::string const& name)
@@ -39,8 +38,7 @@ namespace
 {
 // ---- parameter forms ------------------------------------------------------
 
-void writeConstantText(std::ostream& out, std::string const& name,
-                       std::string const& value_text)
+void writeConstantText(std::ostream& out, std::string const& name, std::string const& value_text)
 {
     writeLine(out, 2, "<parameter>");
     writeTextElement(out, 3, "name", name);
@@ -85,7 +83,7 @@ void writeMaybeScaled(std::ostream& out, std::string const& name, double value,
 void writeBoundaryParameters(std::ostream& out, Document const& document,
                              std::set<std::string>& written, InpBoundary const& boundary)
 {
-    if (boundary.value == 0.0)  // homogeneous: uses dirichlet_zero; NaN is non-zero
+    if (boundary.value == 0.0) // homogeneous: uses dirichlet_zero; NaN is non-zero
     {
         return;
     }
@@ -216,8 +214,7 @@ double initialPorosity(InpModel const& model)
     return 0.5;
 }
 
-void writePorousMedium(std::ostream& out, Document const& document,
-                       InpMaterial const& material)
+void writePorousMedium(std::ostream& out, Document const& document, InpMaterial const& material)
 {
     double const sw = material.specific_weight;
     double const g = gravityMagnitude(document.model);
@@ -258,7 +255,7 @@ std::string joinNumbers(std::vector<double> const& values)
     }
     return joined;
 }
-}  // namespace
+} // namespace
 
 void writeMeshesSection(std::ostream& out, ProjectFileContext const& context)
 {
@@ -288,8 +285,8 @@ void writeProcessesSection(std::ostream& out, Document const& document)
         for (auto const& [name, material] : document.model.materials)
         {
             writeLine(out, 3,
-                      "<constitutive_relation id=\"" +
-                          std::to_string(materialId(document, name)) + "\">");
+                      "<constitutive_relation id=\"" + std::to_string(materialId(document, name)) +
+                          "\">");
             writeLine(out, 4, "<type>LinearElasticIsotropic</type>");
             writeTextElement(out, 4, "youngs_modulus", "E_" + name);
             writeTextElement(out, 4, "poissons_ratio", "nu_" + name);
@@ -314,11 +311,10 @@ void writeProcessesSection(std::ostream& out, Document const& document)
                 }
             }
         }
-        std::vector<double> const components(
-            gravity.begin(), gravity.begin() + (document.dimension == 3 ? 3 : 2));
+        std::vector<double> const components(gravity.begin(),
+                                             gravity.begin() + (document.dimension == 3 ? 3 : 2));
         writeLine(out, 3,
-                  "<specific_body_force>" + joinNumbers(components) +
-                      "</specific_body_force>");
+                  "<specific_body_force>" + joinNumbers(components) + "</specific_body_force>");
     }
     writeLine(out, 3, "<process_variables>");
     if (type == "THERMO_MECHANICS")
@@ -362,8 +358,7 @@ void writeMediaSection(std::ostream& out, Document const& document)
     writeLine(out, 1, "<media>");
     for (auto const& [name, material] : document.model.materials)
     {
-        writeLine(out, 2,
-                  "<medium id=\"" + std::to_string(materialId(document, name)) + "\">");
+        writeLine(out, 2, "<medium id=\"" + std::to_string(materialId(document, name)) + "\">");
         if (document.process_type == "HYDRO_MECHANICS")
         {
             writePorousMedium(out, document, material);
@@ -397,8 +392,7 @@ void writeParametersSection(std::ostream& out, Document const& document)
     writeLine(out, 3, "<name>displacement0</name>");
     writeLine(out, 3, "<type>Constant</type>");
     writeLine(out, 3,
-              std::string("<values>") + (document.dimension == 3 ? "0 0 0" : "0 0") +
-                  "</values>");
+              std::string("<values>") + (document.dimension == 3 ? "0 0 0" : "0 0") + "</values>");
     writeLine(out, 2, "</parameter>");
     writeConstantText(out, "dirichlet_zero", "0");
     if (type == "HYDRO_MECHANICS")
@@ -445,19 +439,18 @@ void writeParametersSection(std::ostream& out, Document const& document)
         {
             if (!dload.is_gravity)
             {
-                writeConstant(out,
-                              "neumann_" + dload.elset + "_" +
-                                  MeshNames::dloadLabel(dload.load_type),
-                              -dload.magnitude);
+                writeConstant(
+                    out, "neumann_" + dload.elset + "_" + MeshNames::dloadLabel(dload.load_type),
+                    -dload.magnitude);
             }
         }
         for (auto const& dflux : step.dfluxes)
         {
             std::string const label = MeshNames::dfluxLabel(dflux.load_type);
-            std::string const name = MeshNames::isBodyFluxLabel(label)
-                                         ? "dflux_bf_" + dflux.elset
-                                         : MeshNames::dfluxSurfaceName(dflux.elset,
-                                                                       dflux.load_type);
+            std::string const name =
+                MeshNames::isBodyFluxLabel(label)
+                    ? "dflux_bf_" + dflux.elset
+                    : MeshNames::dfluxSurfaceName(dflux.elset, dflux.load_type);
             writeMaybeScaled(out, name, dflux.magnitude, dflux.amplitude);
         }
     }
@@ -492,4 +485,4 @@ void writeCurvesSection(std::ostream& out, Document const& document)
     }
     writeLine(out, 1, "</curves>");
 }
-}  // namespace ProjectFile
+} // namespace ProjectFile

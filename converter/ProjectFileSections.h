@@ -4,14 +4,14 @@
 // stream; all numbers go through formatNumber and all deck names through
 // escapeXmlText, so the stream's own formatting state does not matter.
 
+#include "converter/InpModel.h"
+#include "converter/ProjectFile.h"
+
 #include <cstdint>
 #include <map>
 #include <ostream>
 #include <string>
 #include <string_view>
-
-#include "converter/InpModel.h"
-#include "converter/ProjectFile.h"
 
 namespace ProjectFile
 {
@@ -30,8 +30,7 @@ struct Document
 void writeLine(std::ostream& out, int level, std::string_view text);
 
 /// "<tag>" + escaped text + "</tag>" at the given level.
-void writeTextElement(std::ostream& out, int level, std::string_view tag,
-                      std::string_view text);
+void writeTextElement(std::ostream& out, int level, std::string_view tag, std::string_view text);
 
 /// Material id from the index map, 0 when the material is not in it.
 std::int32_t materialId(Document const& document, std::string const& name);
@@ -46,4 +45,4 @@ void writeParametersSection(std::ostream& out, Document const& document);
 void writeCurvesSection(std::ostream& out, Document const& document);
 void writeProcessVariablesSection(std::ostream& out, Document const& document);
 void writeSolversSections(std::ostream& out, Document const& document);
-}  // namespace ProjectFile
+} // namespace ProjectFile

@@ -1,12 +1,12 @@
 // The process variables with their boundary conditions and source terms,
 // the time loop and the solvers.
 
+#include "converter/MeshNames.h"
+#include "converter/ProjectFileSections.h"
+
 #include <algorithm>
 #include <set>
 #include <string>
-
-#include "converter/MeshNames.h"
-#include "converter/ProjectFileSections.h"
 
 namespace ProjectFile
 {
@@ -28,10 +28,7 @@ void writeDirichlet(std::ostream& out, std::string const& mesh, std::string cons
 class DirichletWriter
 {
 public:
-    DirichletWriter(std::ostream& out, Document const& document)
-        : out_(out), document_(document)
-    {
-    }
+    DirichletWriter(std::ostream& out, Document const& document) : out_(out), document_(document) {}
 
     /// DOFs 1 to 3, one component per DOF up to the model dimension.
     void displacement(InpBoundary const& boundary)
@@ -71,7 +68,7 @@ public:
 private:
     static std::string parameterName(InpBoundary const& boundary, std::int32_t dof)
     {
-        if (boundary.value == 0.0)  // NaN is non-zero
+        if (boundary.value == 0.0) // NaN is non-zero
         {
             return "dirichlet_zero";
         }
@@ -91,10 +88,9 @@ void writeNormalTraction(std::ostream& out, Document const& document, InpDload c
         return;
     }
     writeLine(out, 4, "<boundary_condition>");
-    writeTextElement(
-        out, 5, "mesh",
-        MeshNames::surfaceMeshName(document.stem,
-                                   MeshNames::dloadSurfaceName(dload.elset, dload.load_type)));
+    writeTextElement(out, 5, "mesh",
+                     MeshNames::surfaceMeshName(
+                         document.stem, MeshNames::dloadSurfaceName(dload.elset, dload.load_type)));
     writeLine(out, 5, "<type>NormalTraction</type>");
     writeTextElement(out, 5, "parameter", "neumann_" + dload.elset + "_" + label);
     writeLine(out, 4, "</boundary_condition>");
@@ -154,8 +150,8 @@ bool isBodyFlux(InpDflux const& dflux)
     return MeshNames::isBodyFluxLabel(MeshNames::dfluxLabel(dflux.load_type));
 }
 
-void writeVariableHeader(std::ostream& out, std::string const& name, int components,
-                         int order, std::string const& initial_condition)
+void writeVariableHeader(std::ostream& out, std::string const& name, int components, int order,
+                         std::string const& initial_condition)
 {
     writeLine(out, 2, "<process_variable>");
     writeLine(out, 3, "<name>" + name + "</name>");
@@ -167,8 +163,7 @@ void writeVariableHeader(std::ostream& out, std::string const& name, int compone
 void writeDisplacementVariable(std::ostream& out, Document const& document)
 {
     InpModel const& model = document.model;
-    int const order =
-        (document.process_type == "HYDRO_MECHANICS" || document.quadratic) ? 2 : 1;
+    int const order = (document.process_type == "HYDRO_MECHANICS" || document.quadratic) ? 2 : 1;
     writeVariableHeader(out, "displacement", document.dimension, order, "displacement0");
 
     writeLine(out, 3, "<boundary_conditions>");
@@ -226,8 +221,7 @@ void writeTemperatureVariable(std::ostream& out, Document const& document)
         }
         for (auto const& sfilm : step.sfilms)
         {
-            writeRobin(out, MeshNames::surfaceMeshName(document.stem, sfilm.target),
-                       sfilm.target);
+            writeRobin(out, MeshNames::surfaceMeshName(document.stem, sfilm.target), sfilm.target);
         }
         for (auto const& film : step.films)
         {
@@ -291,7 +285,7 @@ std::string nonlinearSolverName(Document const& document)
 {
     return document.process_type == "STEADY_STATE_DIFFUSION" ? "basic_picard" : "basic_newton";
 }
-}  // namespace
+} // namespace
 
 void writeProcessVariablesSection(std::ostream& out, Document const& document)
 {
@@ -411,4 +405,4 @@ void writeSolversSections(std::ostream& out, Document const& document)
     writeLine(out, 2, "</linear_solver>");
     writeLine(out, 1, "</linear_solvers>");
 }
-}  // namespace ProjectFile
+} // namespace ProjectFile

@@ -4,11 +4,10 @@
 //
 // Disabled until every stage of the conversion is wired into the driver.
 
-#include <gtest/gtest.h>
+#include "TestHelpers.h"
 
 #include <cstdlib>
-
-#include "TestHelpers.h"
+#include <gtest/gtest.h>
 
 using namespace testing_helpers;
 
@@ -29,10 +28,25 @@ void convertAndCompare(std::string const& stem)
     std::string const command = "xmllint --noout " + shellQuote(written.string()) + " 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
 }
-}  // namespace
+} // namespace
 
-TEST(ProjectEndToEnd, DISABLED_WorkedExampleBlock) { convertAndCompare("block"); }
-TEST(ProjectEndToEnd, DISABLED_SteadyHeatTransfer) { convertAndCompare("heat"); }
-TEST(ProjectEndToEnd, DISABLED_SoilConsolidation) { convertAndCompare("soils"); }
-TEST(ProjectEndToEnd, DISABLED_PlaneStressPlate) { convertAndCompare("plate"); }
-TEST(ProjectEndToEnd, DISABLED_NodalTemperatures) { convertAndCompare("nodaltemp"); }
+TEST(ProjectEndToEnd, DISABLED_WorkedExampleBlock)
+{
+    convertAndCompare("block");
+}
+TEST(ProjectEndToEnd, DISABLED_SteadyHeatTransfer)
+{
+    convertAndCompare("heat");
+}
+TEST(ProjectEndToEnd, DISABLED_SoilConsolidation)
+{
+    convertAndCompare("soils");
+}
+TEST(ProjectEndToEnd, DISABLED_PlaneStressPlate)
+{
+    convertAndCompare("plate");
+}
+TEST(ProjectEndToEnd, DISABLED_NodalTemperatures)
+{
+    convertAndCompare("nodaltemp");
+}

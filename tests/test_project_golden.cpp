@@ -4,15 +4,14 @@
 // export writes for that deck, in writing order; the end-to-end tests run
 // the program on the same decks against the same expected files.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <fstream>
-
 #include "LogCapture.h"
 #include "TestHelpers.h"
 #include "converter/ProjectFile.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 using namespace testing_helpers;
 using ::testing::HasSubstr;
@@ -86,8 +85,8 @@ InpModel heatModel()
     InpModel m;
     for (std::uint64_t i = 0; i < 12; ++i)
     {
-        m.nodes.push_back(node(i + 1, static_cast<double>(i % 3),
-                               static_cast<double>((i / 3) % 2), static_cast<double>(i / 6)));
+        m.nodes.push_back(node(i + 1, static_cast<double>(i % 3), static_cast<double>((i / 3) % 2),
+                               static_cast<double>(i / 6)));
     }
     m.elements = {{1, "DC3D8", {1, 2, 5, 4, 7, 8, 11, 10}},
                   {2, "DC3D8", {2, 3, 6, 5, 8, 9, 12, 11}}};
@@ -185,7 +184,7 @@ InpModel nodalTemperatureModel()
     m.materials["STEEL"] = steel;
     m.sections = {{"BLOCK", "STEEL"}};
     InpStep s = step("STATIC", 0.5, 2.0);
-    for (std::int32_t dof = 1; dof <= 6; ++dof)  // ENCASTRE
+    for (std::int32_t dof = 1; dof <= 6; ++dof) // ENCASTRE
     {
         s.boundaries.push_back({"FIX", dof, dof, 0.0, ""});
     }
@@ -256,12 +255,12 @@ void expectSameDocument(std::string const& actual, std::string const& expected)
     {
         ++i;
     }
-    ADD_FAILURE() << "documents differ from line " << i + 1 << ":\n  actual:   "
-                  << (i < a.size() ? a[i] : "<end>")
-                  << "\n  expected: " << (i < e.size() ? e[i] : "<end>")
-                  << "\n(actual has " << a.size() << " lines, expected " << e.size() << ")";
+    ADD_FAILURE() << "documents differ from line " << i + 1
+                  << ":\n  actual:   " << (i < a.size() ? a[i] : "<end>")
+                  << "\n  expected: " << (i < e.size() ? e[i] : "<end>") << "\n(actual has "
+                  << a.size() << " lines, expected " << e.size() << ")";
 }
-}  // namespace
+} // namespace
 
 TEST(ProjectGolden, WholeDocumentsMatchTheExpectedFiles)
 {

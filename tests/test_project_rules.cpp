@@ -3,17 +3,16 @@
 // plane-stress notice, quadratic elements, parameter and condition rules,
 // escaping of deck names and the failure to open the output file.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstdlib>
-#include <limits>
-#include <locale>
-
 #include "LogCapture.h"
 #include "TestHelpers.h"
 #include "converter/ProjectFile.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <limits>
+#include <locale>
 
 using namespace testing_helpers;
 using ::testing::HasSubstr;
@@ -68,8 +67,7 @@ InpModel modelWithElementTypes(std::vector<std::string> const& model_types,
     return m;
 }
 
-InpStep step(std::string procedure, double initial_increment = 1.0,
-             double time_period = 1.0)
+InpStep step(std::string procedure, double initial_increment = 1.0, double time_period = 1.0)
 {
     InpStep s;
     s.procedure = std::move(procedure);
@@ -99,8 +97,8 @@ std::string dirichlet(std::string const& mesh, std::string const& component,
 std::string constant(std::string const& name, std::string const& value)
 {
     return lines({"        <parameter>", "            <name>" + name + "</name>",
-                  "            <type>Constant</type>",
-                  "            <value>" + value + "</value>", "        </parameter>"});
+                  "            <type>Constant</type>", "            <value>" + value + "</value>",
+                  "        </parameter>"});
 }
 
 std::size_t count(std::string const& text, std::string const& part)
@@ -112,7 +110,7 @@ std::size_t count(std::string const& text, std::string const& part)
     }
     return n;
 }
-}  // namespace
+} // namespace
 
 TEST(ProjectProcessType, ComparesTheWholeProcedureInAnyCase)
 {
@@ -196,7 +194,7 @@ TEST(ProjectProcessType, StaticStepWithExpandingMaterialIsThermoMechanical)
     EXPECT_THAT(text, HasSubstr("<type>THERMO_MECHANICS</type>"));
     EXPECT_THAT(text, HasSubstr(constant("alpha_M", "1.2e-05")));
 
-    m.steps.clear();  // no step: the flag alone does not make it thermal
+    m.steps.clear(); // no step: the flag alone does not make it thermal
     std::string const no_step = render(m);
     EXPECT_THAT(no_step, HasSubstr("<type>SMALL_DEFORMATION</type>"));
     EXPECT_THAT(no_step, Not(HasSubstr("alpha_M")));
@@ -229,13 +227,15 @@ TEST(ProjectTimeStepping, TruncatesTheNumberOfStepsIntoInt32)
              Case{"steady heat transfer", {steady_heat}, {1e10, 1e10, 1}},
              Case{"steady coupled", {steady_coupled}, {1e10, 1e10, 1}},
              Case{"steady flag on static ignored", {steady_static}, {0.1, 1.0, 10}},
-             Case{"only the first step", {step("STATIC", 0.5, 2.0), step("STATIC", 0.1, 9.0)},
+             Case{"only the first step",
+                  {step("STATIC", 0.5, 2.0), step("STATIC", 0.1, 9.0)},
                   {0.5, 2.0, 4}},
              Case{"zero increment", {step("STATIC", 0.0, 1.0)}, {0.0, 1.0, 1}},
              Case{"negative period", {step("STATIC", 0.1, -1.0)}, {0.1, -1.0, 1}},
              Case{"NaN increment", {step("STATIC", nan, 1.0)}, {nan, 1.0, 1}},
              Case{"count beyond int32", {step("STATIC", 1e-12, 1.0)}, {1e-12, 1.0, 1}},
-             Case{"largest int32 count", {step("STATIC", 1.0, 2147483647.0)},
+             Case{"largest int32 count",
+                  {step("STATIC", 1.0, 2147483647.0)},
                   {1.0, 2147483647.0, 2147483647}},
          })
     {
@@ -260,18 +260,16 @@ TEST(ProjectDimension, DimensionAndOnePlaneStressWarning)
         char const* what;
         InpModel model;
         int dimension;
-        std::string warned_type;  ///< empty: no warning
+        std::string warned_type; ///< empty: no warning
     };
     for (auto const& c : {
              Case{"CPE4", modelWithElementTypes({"CPE4"}), 2, ""},
              Case{"CPS4R", modelWithElementTypes({"CPS4R"}), 2, "CPS4R"},
-             Case{"C3D8 part and CPS4 model", modelWithElementTypes({"CPS4"}, {"C3D8"}), 3,
-                  "CPS4"},
+             Case{"C3D8 part and CPS4 model", modelWithElementTypes({"CPS4"}, {"C3D8"}), 3, "CPS4"},
              Case{"parts before instances before model",
                   modelWithElementTypes({"CPS4"}, {"CPS8"}, {"CPS6", "CPS3"}), 2, "CPS8"},
              Case{"lower-case name", modelWithElementTypes({"cps4"}), 2, "cps4"},
-             Case{"3D only in an instance", modelWithElementTypes({"CPE4"}, {}, {"DC3D8"}), 3,
-                  ""},
+             Case{"3D only in an instance", modelWithElementTypes({"CPE4"}, {}, {"DC3D8"}), 3, ""},
          })
     {
         SCOPED_TRACE(c.what);
@@ -282,8 +280,8 @@ TEST(ProjectDimension, DimensionAndOnePlaneStressWarning)
             c.warned_type.empty() ? "" : fmt::format(fmt::runtime(warning), c.warned_type);
         EXPECT_EQ(count(log.text(), "plane stress"), c.warned_type.empty() ? 0u : 1u);
         EXPECT_THAT(log.text(), HasSubstr(expected_warning));
-        EXPECT_THAT(text, HasSubstr(c.dimension == 3 ? "<values>0 0 0</values>"
-                                                     : "<values>0 0</values>"));
+        EXPECT_THAT(
+            text, HasSubstr(c.dimension == 3 ? "<values>0 0 0</values>" : "<values>0 0</values>"));
     }
 }
 
@@ -315,16 +313,16 @@ TEST(ProjectQuadratic, RaisesIntegrationAndVariableOrder)
     m.steps = {step("COUPLED TEMPERATURE-DISPLACEMENT")};
     std::string const text = render(m);
     EXPECT_THAT(text, HasSubstr("<integration_order>3</integration_order>"));
-    EXPECT_EQ(count(text, "<order>2</order>"), 2u);  // displacement and temperature
+    EXPECT_EQ(count(text, "<order>2</order>"), 2u); // displacement and temperature
 }
 
 TEST(ProjectParameters, BoundaryParametersPerDofOnceAndFirstWins)
 {
-    InpModel m = modelWithElementTypes({"CPE4"});  // 2D
+    InpModel m = modelWithElementTypes({"CPE4"}); // 2D
     m.boundaries = {{"BASE", 1, 3, 0.5, ""}};
     m.steps = {step("STATIC"), step("STATIC")};
-    m.steps[0].boundaries = {{"BASE", 1, 3, 0.5, ""}, {"BASE", 2, 2, 0.7, ""},
-                             {"FIX", 1, 2, 0.0, ""}};
+    m.steps[0].boundaries = {
+        {"BASE", 1, 3, 0.5, ""}, {"BASE", 2, 2, 0.7, ""}, {"FIX", 1, 2, 0.0, ""}};
     m.steps[1].boundaries = {{"BASE", 1, 1, 0.5, ""}, {"ENC", 1, 6, 0.0, ""}};
     std::string const text = render(m);
 
@@ -355,18 +353,17 @@ TEST(ProjectParameters, TemperatureZeroFromFieldNodalTemperaturesOrFirstConditio
     EXPECT_THAT(render(m), HasSubstr(constant("temperature0", "0.25")));
 
     m.temperature_ic_written = true;
-    EXPECT_THAT(render(m), HasSubstr(lines({"        <parameter>",
-                                            "            <name>temperature0</name>",
-                                            "            <type>MeshNode</type>",
-                                            "            <field_name>temperature_ic</field_name>",
-                                            "            <mesh>model_domain</mesh>",
-                                            "        </parameter>"})));
+    EXPECT_THAT(render(m), HasSubstr(lines(
+                               {"        <parameter>", "            <name>temperature0</name>",
+                                "            <type>MeshNode</type>",
+                                "            <field_name>temperature_ic</field_name>",
+                                "            <mesh>model_domain</mesh>", "        </parameter>"})));
 }
 
 TEST(ProjectConditions, LoadsAndFluxesBecomeConditionsAndParameters)
 {
     InpModel m = modelWithElementTypes({"C3D8"});
-    m.materials["M"].expansion = 1e-5;  // thermo-mechanical: both variables
+    m.materials["M"].expansion = 1e-5; // thermo-mechanical: both variables
     m.steps = {step("STATIC"), step("STATIC")};
     m.steps[0].dloads = {{"TOP", "p2", 100.0, false, {}},
                          {"TOP", "P", 7.0, false, {}},
@@ -376,16 +373,16 @@ TEST(ProjectConditions, LoadsAndFluxesBecomeConditionsAndParameters)
     m.steps[1].dfluxes = {{"HEAT", "bf ", 2.5, "RAMP"}};
     std::string const text = render(m);
 
-    EXPECT_THAT(text, HasSubstr(constant("neumann_TOP_P2", "-100") +
-                                constant("neumann_TOP_P", "-7") + constant("dflux_SIDE_S3", "4") +
-                                constant("dflux_SIDE_Q", "1")));
-    EXPECT_THAT(text, HasSubstr(constant("dflux_bf_HEAT_base", "2.5") +
-                                lines({"        <parameter>",
-                                       "            <name>dflux_bf_HEAT</name>",
-                                       "            <type>CurveScaled</type>",
-                                       "            <curve>RAMP</curve>",
-                                       "            <parameter>dflux_bf_HEAT_base</parameter>",
-                                       "        </parameter>"})));
+    EXPECT_THAT(text,
+                HasSubstr(constant("neumann_TOP_P2", "-100") + constant("neumann_TOP_P", "-7") +
+                          constant("dflux_SIDE_S3", "4") + constant("dflux_SIDE_Q", "1")));
+    EXPECT_THAT(
+        text,
+        HasSubstr(constant("dflux_bf_HEAT_base", "2.5") +
+                  lines({"        <parameter>", "            <name>dflux_bf_HEAT</name>",
+                         "            <type>CurveScaled</type>", "            <curve>RAMP</curve>",
+                         "            <parameter>dflux_bf_HEAT_base</parameter>",
+                         "        </parameter>"})));
     // Only labels of at least two characters beginning with P give a traction.
     EXPECT_THAT(text, HasSubstr(lines({"                <boundary_condition>",
                                        "                    <mesh>model_dload_TOP_P2</mesh>",
@@ -397,13 +394,12 @@ TEST(ProjectConditions, LoadsAndFluxesBecomeConditionsAndParameters)
     EXPECT_THAT(text, HasSubstr("<mesh>model_dflux_SIDE_S3</mesh>"));
     EXPECT_THAT(text, HasSubstr("<mesh>model_dflux_SIDE_Q</mesh>"));
     // The body flux of the second step is still a source term.
-    EXPECT_THAT(text, HasSubstr(lines({"            <source_terms>",
-                                       "                <source_term>",
-                                       "                    <mesh>model_dflux_bf_HEAT</mesh>",
-                                       "                    <type>Volumetric</type>",
-                                       "                    <parameter>dflux_bf_HEAT</parameter>",
-                                       "                </source_term>",
-                                       "            </source_terms>"})));
+    EXPECT_THAT(
+        text, HasSubstr(lines({"            <source_terms>", "                <source_term>",
+                               "                    <mesh>model_dflux_bf_HEAT</mesh>",
+                               "                    <type>Volumetric</type>",
+                               "                    <parameter>dflux_bf_HEAT</parameter>",
+                               "                </source_term>", "            </source_terms>"})));
     // The gravity of the last step with one decides.
     EXPECT_THAT(text, HasSubstr("<specific_body_force>0 0 -20</specific_body_force>"));
 }
@@ -428,10 +424,10 @@ TEST(ProjectMedia, PorousMediaIdsSubstitutesAndCurves)
     m.materials["BETA"].density = 0.0;
     m.materials["BETA"].permeability = 2e-5;
     m.materials["ALPHA"].specific_weight = 0.0;
-    m.initial_conditions = {{"RATIO", "ALL", 0.0}};  // not positive: default porosity
+    m.initial_conditions = {{"RATIO", "ALL", 0.0}}; // not positive: default porosity
     m.amplitudes["EMPTY"] = {"EMPTY", {}};
     m.amplitudes["STEP"] = {"STEP", {{0.0, 0.0}, {1.0, 1.0}, {2.0, 0.5}}};
-    std::string const text = render(m, {{"BETA", 1}});  // ALPHA missing: id 0
+    std::string const text = render(m, {{"BETA", 1}}); // ALPHA missing: id 0
 
     EXPECT_THAT(text, HasSubstr("<constitutive_relation id=\"0\">\n"
                                 "                <type>LinearElasticIsotropic</type>\n"
@@ -456,26 +452,25 @@ TEST(ProjectMedia, PorousMediaIdsSubstitutesAndCurves)
     // Otherwise sw / g with the default g; solid density 0 becomes 1.
     EXPECT_THAT(
         text,
-        HasSubstr(lines({"        <medium id=\"1\">", "            <phases>",
-                         "                <phase>",
-                         "                    <type>AqueousLiquid</type>",
-                         "                    <properties>"}) +
-                  property("viscosity", "1", 6) + property("density", "0.101972", 6) +
-                  lines({"                    </properties>", "                </phase>",
-                         "                <phase>", "                    <type>Solid</type>",
-                         "                    <properties>"}) +
-                  property("density", "1", 6) +
-                  lines({"                    </properties>", "                </phase>",
-                         "            </phases>", "            <properties>"}) +
-                  property("porosity", "0.5", 4) + property("biot_coefficient", "1", 4) +
-                  property("reference_temperature", "293.15", 4) +
-                  property("permeability", "2e-05", 4) +
-                  lines({"            </properties>", "        </medium>"})));
-    EXPECT_THAT(text, HasSubstr(lines({"    <curves>", "        <curve>",
-                                       "            <name>STEP</name>",
-                                       "            <coords>0 1 2</coords>",
-                                       "            <values>0 1 0.5</values>",
-                                       "        </curve>", "    </curves>"})));
+        HasSubstr(
+            lines({"        <medium id=\"1\">", "            <phases>", "                <phase>",
+                   "                    <type>AqueousLiquid</type>",
+                   "                    <properties>"}) +
+            property("viscosity", "1", 6) + property("density", "0.101972", 6) +
+            lines({"                    </properties>", "                </phase>",
+                   "                <phase>", "                    <type>Solid</type>",
+                   "                    <properties>"}) +
+            property("density", "1", 6) +
+            lines({"                    </properties>", "                </phase>",
+                   "            </phases>", "            <properties>"}) +
+            property("porosity", "0.5", 4) + property("biot_coefficient", "1", 4) +
+            property("reference_temperature", "293.15", 4) + property("permeability", "2e-05", 4) +
+            lines({"            </properties>", "        </medium>"})));
+    EXPECT_THAT(text,
+                HasSubstr(lines({"    <curves>", "        <curve>", "            <name>STEP</name>",
+                                 "            <coords>0 1 2</coords>",
+                                 "            <values>0 1 0.5</values>", "        </curve>",
+                                 "    </curves>"})));
 }
 
 TEST(ProjectMedia, CurvesElementEvenWhenNoAmplitudeHasPoints)
@@ -501,8 +496,8 @@ TEST(ProjectXml, DeckNamesAreEscaped)
     EXPECT_THAT(text, HasSubstr("<name>bc_A&amp;B&lt;1&gt;_dof1</name>"));
     EXPECT_THAT(text, HasSubstr("<curve>&lt;R&gt;</curve>"));
     EXPECT_THAT(text, HasSubstr("<name>&lt;R&gt;</name>"));
-    EXPECT_THAT(text, HasSubstr(dirichlet("model_A&amp;B&lt;1&gt;", "0",
-                                          "bc_A&amp;B&lt;1&gt;_dof1")));
+    EXPECT_THAT(text,
+                HasSubstr(dirichlet("model_A&amp;B&lt;1&gt;", "0", "bc_A&amp;B&lt;1&gt;_dof1")));
     EXPECT_THAT(text, HasSubstr("<parameter>cload_A&amp;B&lt;1&gt;_dof2</parameter>"));
     EXPECT_EQ(escapeXmlText("plain-Name_1.x\"'"), "plain-Name_1.x\"'");
 }
