@@ -1,0 +1,251 @@
+#include "converter/ProjectFile.h"
+
+#include "BaseLib/Logging.h"
+#include "converter/MeshNames.h"
+#include "converter/ProjectFileSections.h"
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <locale>
+#include <sstream>
+
+namespace
+{
+/// Calls `visit` with every element type name in the order parts,
+/// instances, model elements; stops as soon as `visit` returns true.
+bool anyElementType(InpModel const& model, std::function<bool(std::string const&)> const& visit)
+{
+    for (auto const& [name, part] : model.parts)
+    {
+        for (auto const& element : part.elements)
+        {
+            if (visit(element.type))
+            {
+                return true;
+            }
+        }
+    }
+    for (auto const& [name, instance] : model.instances)
+    {
+        for (auto const& element : instance.elements)
+        {
+            if (visit(element.type))
+            {
+                return true;
+            }
+        }
+    }
+    for (auto const& element : model.elements)
+    {
+        if (visit(element.type))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void warnAboutPlaneStress(InpModel const& model)
+{
+    anyElementType(model,
+                   [](std::string const& type)
+                   {
+                       if (MeshNames::upperAscii(type).find("CPS") == std::string::npos)
+                       {
+                           return false;
+                       }
+                       ZEB_WARN("Element type '{:s}' is plane stress. VELD only supports plane "
+                                "strain for 2D mechanics. Results will use plane strain "
+                                "assumption.",
+                                type);
+                       return true;
+                   });
+}
+} // namespace
+
+std::string indent(int level)
+{
+    return std::string(static_cast<std::size_t>(level > 0 ? level : 0) * 4, ' ');
+}
+
+std::string formatNumber(double value)
+{
+    std::ostringstream s;
+    s.imbue(std::locale::classic());
+    s << value;
+    return s.str();
+}
+
+std::string escapeXmlText(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char const c : text)
+    {
+        switch (c)
+        {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string selectProcessType(std::string const& procedure, bool thermal)
+{
+    std::string const p = MeshNames::upperAscii(procedure);
+    if (p == "COUPLED TEMPERATURE-DISPLACEMENT")
+    {
+        return "THERMO_MECHANICS";
+    }
+    if (p == "HEAT TRANSFER")
+    {
+        return "STEADY_STATE_DIFFUSION";
+    }
+    if (p == "SOILS")
+    {
+        return "HYDRO_MECHANICS";
+    }
+    if (p == "STATIC" && thermal)
+    {
+        return "THERMO_MECHANICS";
+    }
+    return "SMALL_DEFORMATION";
+}
+
+bool hasQuadraticElements(InpModel const& model)
+{
+    // The search order model, instances, parts is irrelevant for the result.
+    return anyElementType(model,
+                          [](std::string const& type)
+                          {
+                              std::string const t = MeshNames::upperAscii(type);
+                              for (char const* quadratic :
+                                   {"CPE8", "CPS8", "CPE6", "CPS6", "C3D20", "C3D10", "C3D15",
+                                    "DC2D6", "DC2D8", "DC3D10", "DC3D15", "DC3D20"})
+                              {
+                                  if (t.find(quadratic) != std::string::npos)
+                                  {
+                                      return true;
+                                  }
+                              }
+                              return false;
+                          });
+}
+
+bool isThermalModel(InpModel const& model)
+{
+    if (!model.steps.empty())
+    {
+        InpStep const& first = model.steps.front();
+        for (auto const& boundary : first.boundaries)
+        {
+            if (boundary.first_dof == 11)
+            {
+                return true;
+            }
+        }
+        if (!first.sfilms.empty() || !first.films.empty() || !first.dfluxes.empty())
+        {
+            return true;
+        }
+    }
+    for (auto const& [name, material] : model.materials)
+    {
+        if (material.expansion != 0.0) // NaN counts as non-zero
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+int modelDimension(InpModel const& model)
+{
+    return anyElementType(model, [](std::string const& type)
+                          { return type.find("3D") != std::string::npos; })
+               ? 3
+               : 2;
+}
+
+TimeStepping timeStepping(InpModel const& model, std::string const& process_type)
+{
+    TimeStepping stepping;
+    if (model.steps.empty())
+    {
+        return stepping;
+    }
+    InpStep const& first = model.steps.front();
+    if (first.steady_state &&
+        (process_type == "THERMO_MECHANICS" || process_type == "STEADY_STATE_DIFFUSION"))
+    {
+        stepping.delta_t = 1e10;
+        stepping.t_end = 1e10;
+        stepping.repeat = 1;
+        return stepping;
+    }
+    stepping.delta_t = first.initial_increment;
+    stepping.t_end = first.time_period;
+    // Truncation toward zero into int32; anything below 1, not finite or out
+    // of range becomes a single step. The range check comes before the
+    // conversion, which would be undefined otherwise.
+    double const steps = std::trunc(stepping.t_end / stepping.delta_t);
+    stepping.repeat = (std::isfinite(steps) && steps >= 1.0 &&
+                       steps <= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+                          ? static_cast<std::int32_t>(steps)
+                          : 1;
+    return stepping;
+}
+
+bool writeProjectFile(InpModel const& model, ProjectFileContext const& context,
+                      std::map<std::string, std::int32_t> const& material_ids)
+{
+    std::string const path = (context.output_directory / (context.stem + ".prj")).string();
+    ZEB_INFO("Generating PRJ file: {:s}", path);
+
+    std::ofstream out(path, std::ios::out | std::ios::trunc);
+    if (!out)
+    {
+        ZEB_ERR("Cannot open PRJ output file: {:s}", path);
+        return false;
+    }
+    out.imbue(std::locale::classic());
+
+    bool const thermal = isThermalModel(model);
+    ProjectFile::Document const document{
+        model,
+        context.stem,
+        material_ids,
+        selectProcessType(model.steps.empty() ? std::string{} : model.steps.front().procedure,
+                          thermal),
+        modelDimension(model),
+        hasQuadraticElements(model)};
+    warnAboutPlaneStress(model);
+
+    out << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
+    out << "<VELDProject>\n";
+    ProjectFile::writeMeshesSection(out, context);
+    ProjectFile::writeProcessesSection(out, document);
+    ProjectFile::writeTimeLoopSection(out, document);
+    ProjectFile::writeMediaSection(out, document);
+    ProjectFile::writeParametersSection(out, document);
+    ProjectFile::writeCurvesSection(out, document);
+    ProjectFile::writeProcessVariablesSection(out, document);
+    ProjectFile::writeSolversSections(out, document);
+    out << "</VELDProject>\n";
+    out.close();
+
+    ZEB_INFO("PRJ file generated: {:s}", path);
+    return true;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// The solver project file <stem>.prj: one XML document naming the meshes the
+// conversion wrote and describing the process, its parameters, curves,
+// media, process variables, time loop and solvers.
+
+#include "converter/InpModel.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// What the driver knows about the files it wrote before the project.
+struct ProjectFileContext
+{
+    std::string stem;
+    std::filesystem::path output_directory;
+    /// File name (no directory) of the domain mesh, "<stem>_domain.vtu".
+    std::string domain_mesh_file;
+    /// File names (no directory) of the listed sub-meshes, in writing order.
+    std::vector<std::string> sub_mesh_files;
+};
+
+/// Writes <output_directory>/<stem>.prj. Returns false (after logging the
+/// error) when the file cannot be opened; write errors after opening are not
+/// detected. `material_ids` numbers the materials as the domain mesh's
+/// MaterialIDs do; a material missing from it counts as id 0.
+bool writeProjectFile(InpModel const& model, ProjectFileContext const& context,
+                      std::map<std::string, std::int32_t> const& material_ids);
+
+/// Process type for the procedure of the first step (any case) and the
+/// thermal flag: "THERMO_MECHANICS", "STEADY_STATE_DIFFUSION",
+/// "HYDRO_MECHANICS" or "SMALL_DEFORMATION".
+std::string selectProcessType(std::string const& procedure, bool thermal);
+
+/// True when any element type name denotes a quadratic element.
+bool hasQuadraticElements(InpModel const& model);
+
+/// 4 * level spaces.
+std::string indent(int level);
+
+/// The thermal flag: a temperature boundary condition (DOF 11), a surface
+/// film, film or flux in the first step, or a material with non-zero
+/// expansion.
+bool isThermalModel(InpModel const& model);
+
+/// 3 when any element type name contains "3D", otherwise 2.
+int modelDimension(InpModel const& model);
+
+/// Fixed time stepping of the time loop, taken from the first step.
+struct TimeStepping
+{
+    double delta_t = 1.0;
+    double t_end = 1.0;
+    std::int32_t repeat = 1;
+};
+TimeStepping timeStepping(InpModel const& model, std::string const& process_type);
+
+/// A number as printf "%g" writes it (6 significant digits, "C" locale).
+std::string formatNumber(double value);
+
+/// Text from the deck made safe as XML character data: '&', '<' and '>'
+/// become entity references; everything else is kept as it is.
+std::string escapeXmlText(std::string_view text);
