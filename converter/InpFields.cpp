@@ -70,9 +70,8 @@ void split(std::string_view line, std::vector<std::string_view>& fields)
     while (true)
     {
         std::size_t const comma = line.find(',', start);
-        std::string_view const piece =
-            trim(line.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                                     : comma - start));
+        std::string_view const piece = trim(line.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (keep_empty || !piece.empty())
         {
             fields.push_back(piece);
@@ -84,7 +83,7 @@ void split(std::string_view line, std::vector<std::string_view>& fields)
         start = comma + 1;
     }
 }
-}  // namespace
+} // namespace
 
 std::string_view trim(std::string_view text)
 {
@@ -134,31 +133,31 @@ std::uint64_t toLabel(std::string_view field)
 
 std::int32_t toInt(std::string_view field)
 {
-    return withCString(
-        field,
-        [](char const* text)
-        {
-            int const saved_errno = errno;
-            errno = 0;
-            char* end = nullptr;
-            long const value = std::strtol(text, &end, 10);
-            bool const out_of_range =
-                errno == ERANGE || value < std::numeric_limits<std::int32_t>::min() ||
-                value > std::numeric_limits<std::int32_t>::max();
-            if (errno == 0)
-            {
-                errno = saved_errno;
-            }
-            if (end == text)
-            {
-                throw std::invalid_argument("invalid stoi argument");
-            }
-            if (out_of_range)
-            {
-                throw std::out_of_range("stoi argument out of range");
-            }
-            return static_cast<std::int32_t>(value);
-        });
+    return withCString(field,
+                       [](char const* text)
+                       {
+                           int const saved_errno = errno;
+                           errno = 0;
+                           char* end = nullptr;
+                           long const value = std::strtol(text, &end, 10);
+                           bool const out_of_range =
+                               errno == ERANGE ||
+                               value < std::numeric_limits<std::int32_t>::min() ||
+                               value > std::numeric_limits<std::int32_t>::max();
+                           if (errno == 0)
+                           {
+                               errno = saved_errno;
+                           }
+                           if (end == text)
+                           {
+                               throw std::invalid_argument("invalid stoi argument");
+                           }
+                           if (out_of_range)
+                           {
+                               throw std::out_of_range("stoi argument out of range");
+                           }
+                           return static_cast<std::int32_t>(value);
+                       });
 }
 
 double toReal(std::string_view field)
@@ -210,4 +209,4 @@ std::string toUpper(std::string_view text)
     }
     return upper;
 }
-}  // namespace InpFields
+} // namespace InpFields

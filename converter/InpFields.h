@@ -44,4 +44,4 @@ bool isNumericLabel(std::string_view field);
 
 /// ASCII upper case, byte by byte.
 std::string toUpper(std::string_view text);
-}  // namespace InpFields
+} // namespace InpFields

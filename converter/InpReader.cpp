@@ -3,14 +3,14 @@
 // InpReaderSteps.cpp, InpReaderGenerate.cpp and InpReaderSurfaces.cpp.
 #include "converter/InpReader.h"
 
+#include "BaseLib/Logging.h"
+#include "converter/InpFields.h"
+#include "converter/InpReaderState.h"
+
 #include <array>
 #include <fstream>
 #include <stdexcept>
 #include <unordered_map>
-
-#include "BaseLib/Logging.h"
-#include "converter/InpFields.h"
-#include "converter/InpReaderState.h"
 
 namespace InpReaderDetail
 {
@@ -176,8 +176,8 @@ bool ReaderState::admitGenerated(std::uint64_t count)
 {
     if (count > max_generated_per_line)
     {
-        refuseLine(fmt::format("generation of {:d} entries exceeds the limit of {:d} per line",
-                               count, max_generated_per_line));
+        refuseLine(fmt::format("generation exceeds the limit of {:d} entries per line",
+                               max_generated_per_line));
         return false;
     }
     if (count > max_generated_per_read - generated_total)
@@ -241,7 +241,8 @@ std::unordered_map<std::string_view, KeywordHandler> const& keywordHandlers()
     return handlers;
 }
 
-constexpr std::size_t data_mode_count = static_cast<std::size_t>(InpDataMode::InstancePlacement) + 1;
+constexpr std::size_t data_mode_count =
+    static_cast<std::size_t>(InpDataMode::InstancePlacement) + 1;
 
 /// Data-line handler per data mode; None and Heading ignore their lines.
 std::array<DataHandler, data_mode_count> const& dataHandlers()
@@ -378,12 +379,11 @@ void logSummary(InpModel const& model)
     }
     else
     {
-        ZEB_INFO("  Global: {:d} nodes, {:d} elements", model.nodes.size(),
-                 model.elements.size());
+        ZEB_INFO("  Global: {:d} nodes, {:d} elements", model.nodes.size(), model.elements.size());
     }
 }
-}  // namespace
-}  // namespace InpReaderDetail
+} // namespace
+} // namespace InpReaderDetail
 
 InpModel readInpText(std::string_view text, std::string const& source_name)
 {
@@ -396,19 +396,19 @@ InpModel readInpText(std::string_view text, std::string const& source_name)
         state.current = *line;
         switch (classify(line->text))
         {
-            case LineKind::Empty:
-            case LineKind::Comment:
-                break;
-            case LineKind::Keyword:
-            {
-                std::string const keyword_text = continuedKeywordText(state.cursor, line->text);
-                state.current.text = keyword_text;
-                withLineLocation(state, [&] { handleKeyword(state, keyword_text); });
-                break;
-            }
-            case LineKind::Data:
-                withLineLocation(state, [&] { handleData(state, line->text); });
-                break;
+        case LineKind::Empty:
+        case LineKind::Comment:
+            break;
+        case LineKind::Keyword:
+        {
+            std::string const keyword_text = continuedKeywordText(state.cursor, line->text);
+            state.current.text = keyword_text;
+            withLineLocation(state, [&] { handleKeyword(state, keyword_text); });
+            break;
+        }
+        case LineKind::Data:
+            withLineLocation(state, [&] { handleData(state, line->text); });
+            break;
         }
     }
     logSummary(state.model);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "converter/InpModel.h"
+
 #include <string>
 #include <string_view>
-
-#include "converter/InpModel.h"
 
 /// Reads an Abaqus input deck into an InpModel in one pass and logs the parse
 /// summary. Throws std::runtime_error("Cannot open INP file: " + path) when

@@ -1,14 +1,14 @@
 // Mesh generation keywords: *ELGEN, *NCOPY, *NGEN and *NFILL. Labels and
 // their arithmetic are unsigned 64-bit and wrap; nodes and elements are
 // found by label through the scope's label index.
+#include "BaseLib/Logging.h"
+#include "converter/InpFields.h"
+#include "converter/InpReaderState.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
-
-#include "BaseLib/Logging.h"
-#include "converter/InpFields.h"
-#include "converter/InpReaderState.h"
 
 namespace InpReaderDetail
 {
@@ -70,7 +70,7 @@ bool multiply(std::uint64_t a, std::uint64_t b, std::uint64_t& product)
 {
     return !__builtin_mul_overflow(a, b, &product);
 }
-}  // namespace
+} // namespace
 
 // *Elgen, elset=Row
 void keywordElgen(ReaderState& state, InpKeyword const& keyword)
@@ -229,7 +229,7 @@ void makeNodeCopies(ReaderState& state)
         nsets[state.ncopy_new_set] = std::move(new_labels);
     }
 }
-}  // namespace
+} // namespace
 
 // 0., 0., 1.                  (first line: shift per copy)
 // 0., 0., 0., 0., 0., 1., 90. (second line: axis point a, point b, angle)
@@ -316,8 +316,8 @@ void dataNgen(ReaderState& state, std::string_view line)
     }
     // Count the labels the wrapping loop visits; stop counting past the limit.
     std::uint64_t count = 0;
-    for (std::uint64_t label = start + increment;
-         label < end && count <= max_generated_per_line; label += increment)
+    for (std::uint64_t label = start + increment; label < end && count <= max_generated_per_line;
+         label += increment)
     {
         ++count;
     }
@@ -416,8 +416,7 @@ void dataNfill(ReaderState& state, std::string_view line)
     std::sort(second.begin(), second.end());
     if (first.size() != second.size())
     {
-        ZEB_WARN("NFILL: nsets have different sizes ({:d} vs {:d})", first.size(),
-                 second.size());
+        ZEB_WARN("NFILL: nsets have different sizes ({:d} vs {:d})", first.size(), second.size());
         return;
     }
     std::uint64_t count = 0;
@@ -452,15 +451,13 @@ void dataNfill(ReaderState& state, std::string_view line)
     {
         for (std::size_t j = 0; j < first.size(); ++j)
         {
-            if (first_positions[j] == LabelIndex::npos ||
-                second_positions[j] == LabelIndex::npos)
+            if (first_positions[j] == LabelIndex::npos || second_positions[j] == LabelIndex::npos)
             {
                 continue;
             }
             Vec3 const pa = position(nodes[first_positions[j]]);
             Vec3 const pb = position(nodes[second_positions[j]]);
-            Vec3 const p =
-                pa + (pb - pa) * static_cast<double>(i) / static_cast<double>(intervals);
+            Vec3 const p = pa + (pb - pa) * static_cast<double>(i) / static_cast<double>(intervals);
             std::uint64_t const label = first[j] + i * increment;
             state.scope.nodes->push_back(makeNode(label, p));
             if (set)
@@ -474,4 +471,4 @@ void dataNfill(ReaderState& state, std::string_view line)
         set->insert(set->end(), second.begin(), second.end());
     }
 }
-}  // namespace InpReaderDetail
+} // namespace InpReaderDetail

@@ -34,7 +34,7 @@ void readPropertyLine(ReaderState& state, std::string_view line, Apply apply)
 }
 
 using Fields = std::vector<std::string_view>;
-}  // namespace
+} // namespace
 
 // *Material, name=Steel
 void keywordMaterial(ReaderState& state, InpKeyword const& keyword)
@@ -136,7 +136,6 @@ void dataPermeability(ReaderState& state, std::string_view line)
 // *Solid Section, elset=Solid, material=Steel
 void keywordSolidSection(ReaderState& state, InpKeyword const& keyword)
 {
-    state.scope.sections->push_back(
-        InpSection{keyword.value("ELSET"), keyword.value("MATERIAL")});
+    state.scope.sections->push_back(InpSection{keyword.value("ELSET"), keyword.value("MATERIAL")});
 }
-}  // namespace InpReaderDetail
+} // namespace InpReaderDetail

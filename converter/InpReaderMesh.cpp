@@ -1,9 +1,9 @@
 // Model-definition keywords: parts, assembly, instances, nodes, elements and
 // node/element sets.
-#include <limits>
-
 #include "converter/InpFields.h"
 #include "converter/InpReaderState.h"
+
+#include <limits>
 
 namespace InpReaderDetail
 {
@@ -46,8 +46,7 @@ void keywordEndAssembly(ReaderState& state, InpKeyword const&)
 void keywordInstance(ReaderState& state, InpKeyword const& keyword)
 {
     state.in_instance = true;
-    std::string const name =
-        keyword.has("NAME") ? keyword.value("NAME") : "unnamed_instance";
+    std::string const name = keyword.has("NAME") ? keyword.value("NAME") : "unnamed_instance";
     InpInstance& instance = state.model.instances[name];
     instance = InpInstance{};
     instance.name = name;
@@ -267,9 +266,8 @@ void generateLabels(ReaderState& state, std::vector<std::string_view> const& fie
     }
 }
 
-void readSetLine(ReaderState& state, std::string_view line, std::string const& name,
-                 bool generate, std::map<std::string, InpAssemblySet>& assembly_sets,
-                 InpSetMap& scope_sets)
+void readSetLine(ReaderState& state, std::string_view line, std::string const& name, bool generate,
+                 std::map<std::string, InpAssemblySet>& assembly_sets, InpSetMap& scope_sets)
 {
     auto const& fields = state.compact(line);
     std::vector<std::uint64_t>& target =
@@ -284,7 +282,7 @@ void readSetLine(ReaderState& state, std::string_view line, std::string const& n
         target.push_back(toLabel(field));
     }
 }
-}  // namespace
+} // namespace
 
 // *Nset, nset=Set-1, generate
 // *Nset, nset=Fixed, instance=Part-1-1   (inside *Assembly: an assembly set)
@@ -314,7 +312,7 @@ void keywordElset(ReaderState& state, InpKeyword const& keyword)
 // 1, 10, 3   (with GENERATE: start, end, increment)
 void dataElset(ReaderState& state, std::string_view line)
 {
-    readSetLine(state, line, state.elset_name, state.elset_generate,
-                state.model.assembly_elsets, *state.scope.elsets);
+    readSetLine(state, line, state.elset_name, state.elset_generate, state.model.assembly_elsets,
+                *state.scope.elsets);
 }
-}  // namespace InpReaderDetail
+} // namespace InpReaderDetail

@@ -4,6 +4,8 @@
 // cursor, the parsed keyword line, the label index of the generators and the
 // reader state every handler works on. Not for use outside the reader.
 
+#include "converter/InpModel.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -12,8 +14,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include "converter/InpModel.h"
 
 namespace InpReaderDetail
 {
@@ -141,7 +141,7 @@ private:
         std::size_t last;
     };
     std::unordered_map<std::uint64_t, Entry> entries_;
-    std::vector<std::size_t> next_;  ///< next position with the same label
+    std::vector<std::size_t> next_; ///< next position with the same label
 };
 
 /// The five containers keyword handlers write mesh data into.
@@ -169,7 +169,7 @@ struct ReaderState
 
     std::string const& source_name;
     LineCursor cursor;
-    Line current;  ///< the line being handled, for messages
+    Line current; ///< the line being handled, for messages
     InpModel model;
 
     InpDataMode mode = InpDataMode::None;
@@ -314,4 +314,4 @@ void keywordTie(ReaderState&, InpKeyword const&);
 void dataInitialConditions(ReaderState&, std::string_view);
 void dataTemperature(ReaderState&, std::string_view);
 void dataSurface(ReaderState&, std::string_view);
-}  // namespace InpReaderDetail
+} // namespace InpReaderDetail

@@ -1,10 +1,10 @@
 // Steps, procedures, boundary conditions, amplitudes and loads.
-#include <algorithm>
-#include <string>
-
 #include "BaseLib/Logging.h"
 #include "converter/InpFields.h"
 #include "converter/InpReaderState.h"
+
+#include <algorithm>
+#include <string>
 
 namespace InpReaderDetail
 {
@@ -56,7 +56,7 @@ void addOnce(InpSetMap& sets, std::string const& name, std::uint64_t label)
 struct BoundaryKind
 {
     std::string_view word;
-    int dof_count;  ///< records (d, d, 0.0) for d = first .. first + count - 1
+    int dof_count; ///< records (d, d, 0.0) for d = first .. first + count - 1
     int first_dof;
 };
 constexpr BoundaryKind boundary_kinds[] = {
@@ -72,7 +72,7 @@ InpFilm readFilm(std::vector<std::string_view> const& fields)
     film.film_coefficient = toReal(fields[3]);
     return film;
 }
-}  // namespace
+} // namespace
 
 // *Step, name=Load, nlgeom=YES
 void keywordStep(ReaderState& state, InpKeyword const& keyword)
@@ -104,8 +104,7 @@ void keywordProcedure(ReaderState& state, InpKeyword const& keyword)
                 step->steady_state = true;
             }
         }
-        if (keyword.name == "SOILS" && keyword.has("END") &&
-            toUpper(keyword.value("END")) == "SS")
+        if (keyword.name == "SOILS" && keyword.has("END") && toUpper(keyword.value("END")) == "SS")
         {
             step->steady_state = true;
         }
@@ -123,8 +122,8 @@ void dataProcedureLine(ReaderState& state, std::string_view line)
         return;
     }
     auto const& fields = state.compact(line);
-    double* const targets[] = {&step->initial_increment, &step->time_period,
-                               &step->min_increment, &step->max_increment};
+    double* const targets[] = {&step->initial_increment, &step->time_period, &step->min_increment,
+                               &step->max_increment};
     for (std::size_t i = 0; i < std::size(targets) && i < fields.size(); ++i)
     {
         *targets[i] = toReal(fields[i]);
@@ -184,8 +183,7 @@ void dataBoundary(ReaderState& state, std::string_view line)
         (*state.scope.nsets)[nset].push_back(label);
     }
 
-    auto& boundaries = state.in_step ? state.model.steps.back().boundaries
-                                     : state.model.boundaries;
+    auto& boundaries = state.in_step ? state.model.steps.back().boundaries : state.model.boundaries;
     if (kind == nullptr)
     {
         boundaries.push_back(InpBoundary{nset, first, last, value, state.boundary_amplitude});
@@ -288,7 +286,8 @@ void dataDload(ReaderState& state, std::string_view line)
     }
     bool const duplicate =
         !gravity_type && startsWith(dload.elset, auto_dload_prefix) &&
-        std::any_of(step->dloads.begin(), step->dloads.end(), [&](InpDload const& d)
+        std::any_of(step->dloads.begin(), step->dloads.end(),
+                    [&](InpDload const& d)
                     { return d.elset == dload.elset && d.load_type == dload.load_type; });
     if (!duplicate)
     {
@@ -328,7 +327,8 @@ void dataDflux(ReaderState& state, std::string_view line)
     }
     bool const duplicate =
         startsWith(dflux.elset, auto_dflux_prefix) &&
-        std::any_of(step->dfluxes.begin(), step->dfluxes.end(), [&](InpDflux const& d)
+        std::any_of(step->dfluxes.begin(), step->dfluxes.end(),
+                    [&](InpDflux const& d)
                     { return d.elset == dflux.elset && d.load_type == dflux.load_type; });
     if (!duplicate)
     {
@@ -363,10 +363,10 @@ void dataFilm(ReaderState& state, std::string_view line)
     {
         return;
     }
-    bool const duplicate =
-        startsWith(film.target, auto_film_prefix) &&
-        std::any_of(step->films.begin(), step->films.end(), [&](InpFilm const& f)
-                    { return f.target == film.target && f.face == film.face; });
+    bool const duplicate = startsWith(film.target, auto_film_prefix) &&
+                           std::any_of(step->films.begin(), step->films.end(),
+                                       [&](InpFilm const& f)
+                                       { return f.target == film.target && f.face == film.face; });
     if (!duplicate)
     {
         step->films.push_back(std::move(film));
@@ -391,4 +391,4 @@ void dataSfilm(ReaderState& state, std::string_view line)
     (state.in_step ? state.model.steps.back().sfilms : state.model.sfilms)
         .push_back(std::move(film));
 }
-}  // namespace InpReaderDetail
+} // namespace InpReaderDetail

@@ -29,10 +29,9 @@ void dataInitialConditions(ReaderState& state, std::string_view line)
                                   toReal(fields[1])};
     if (condition.type == "RATIO" && fields.size() >= 5)
     {
-        ZEB_INFO(
-            "Parsed INITIAL CONDITIONS TYPE=RATIO for nset '{:s}' (stored first void "
-            "ratio={:g}, full data not used)",
-            condition.target, condition.value);
+        ZEB_INFO("Parsed INITIAL CONDITIONS TYPE=RATIO for nset '{:s}' (stored first void "
+                 "ratio={:g}, full data not used)",
+                 condition.target, condition.value);
     }
     state.model.initial_conditions.push_back(std::move(condition));
 }
@@ -132,4 +131,4 @@ void keywordTie(ReaderState& state, InpKeyword const& keyword)
         }
     }
 }
-}  // namespace InpReaderDetail
+} // namespace InpReaderDetail

@@ -2,10 +2,10 @@
 
 // Reading small decks held in the tests themselves.
 
+#include "converter/InpReader.h"
+
 #include <string>
 #include <string_view>
-
-#include "converter/InpReader.h"
 
 namespace testing_helpers
 {
@@ -14,4 +14,4 @@ inline InpModel readDeck(std::string_view text)
 {
     return readInpText(text, "deck.inp");
 }
-}  // namespace testing_helpers
+} // namespace testing_helpers

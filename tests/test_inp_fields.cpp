@@ -1,14 +1,13 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include "converter/InpFields.h"
 
 #include <cstdint>
 #include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "converter/InpFields.h"
 
 using ::testing::ElementsAre;
 
@@ -18,7 +17,7 @@ std::vector<std::string> strings(std::vector<std::string_view> const& views)
 {
     return {views.begin(), views.end()};
 }
-}  // namespace
+} // namespace
 
 TEST(InpFields, TrimAndSplitKeepOrDropBlankFields)
 {
@@ -64,14 +63,13 @@ TEST(InpFields, ConversionErrorsCarryTheStandardTexts)
     struct Case
     {
         std::function<void()> convert;
-        bool invalid;  ///< invalid_argument, else out_of_range
+        bool invalid; ///< invalid_argument, else out_of_range
         char const* text;
     };
     std::vector<Case> const cases = {
         {[] { InpFields::toLabel("A"); }, true, "invalid stoull argument"},
         {[] { InpFields::toLabel(""); }, true, "invalid stoull argument"},
-        {[] { InpFields::toLabel("18446744073709551616"); }, false,
-         "stoull argument out of range"},
+        {[] { InpFields::toLabel("18446744073709551616"); }, false, "stoull argument out of range"},
         {[] { InpFields::toInt("x1"); }, true, "invalid stoi argument"},
         {[] { InpFields::toInt("2147483648"); }, false, "stoi argument out of range"},
         {[] { InpFields::toInt("-99999999999999999999"); }, false, "stoi argument out of range"},

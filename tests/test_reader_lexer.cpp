@@ -1,16 +1,15 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include "LogCapture.h"
+#include "ReaderTestSupport.h"
+#include "TestHelpers.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "LogCapture.h"
-#include "ReaderTestSupport.h"
-#include "TestHelpers.h"
 
 using namespace testing_helpers;
 using ::testing::ElementsAre;
@@ -40,7 +39,7 @@ std::size_t countOf(std::string const& text, std::string const& part)
     }
     return n;
 }
-}  // namespace
+} // namespace
 
 TEST(ReaderLines, KeywordCaseIsIgnoredButABlankAfterTheAsteriskIsNot)
 {
@@ -158,7 +157,7 @@ TEST(ReaderSets, GenerateLinesAndTheirRefusals)
     {
         char const* line;
         Labels labels;
-        char const* error;  ///< part of the error line, empty when none
+        char const* error; ///< part of the error line, empty when none
     };
     std::vector<Case> const cases = {
         {"1, 10, 3", {1, 4, 7, 10}, ""},
@@ -170,15 +169,14 @@ TEST(ReaderSets, GenerateLinesAndTheirRefusals)
         {"18446744073709551614, -1", {}, "GENERATE range reaches the largest label and never ends"},
         {"0, -1, 4", {}, "GENERATE range reaches the largest label and never ends"},
         {"-5, -3, 2", {max - 4, max - 2}, ""},
-        {"1, 10000001", {}, "generation of 10000001 entries exceeds the limit of 10000000 per line"},
+        {"1, 10000001", {}, "generation exceeds the limit of 10000000 entries per line"},
     };
     for (auto const& c : cases)
     {
         for (std::string const kind : {"Nset", "Elset"})
         {
             LogCapture log;
-            std::string const deck =
-                "*" + kind + ", " + kind + "=S, generate\n" + c.line + "\n";
+            std::string const deck = "*" + kind + ", " + kind + "=S, generate\n" + c.line + "\n";
             auto const model = readDeck(deck);
             auto const& sets = kind == "Nset" ? model.nsets : model.elsets;
             EXPECT_EQ(sets.at("S"), c.labels) << kind << ": " << c.line;

@@ -1,11 +1,10 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "LogCapture.h"
 #include "ReaderTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace testing_helpers;
 using ::testing::ElementsAre;
@@ -37,7 +36,7 @@ void PrintTo(Dof const& d, std::ostream* os)
 {
     *os << d.nset << "(" << d.first << "," << d.last << "," << d.value << ")";
 }
-}  // namespace
+} // namespace
 
 TEST(ReaderMaterials, PropertiesTakeTheFirstDataLineOfTheCurrentMaterial)
 {
@@ -85,15 +84,15 @@ property lines: first line only, elastic needs two values, a property before any
     EXPECT_EQ(steel.specific_weight, 10.);
     EXPECT_EQ(model.materials.at("Soil").density, 1800.);
     auto const& old = model.materials.at("Old");
-    EXPECT_EQ(old.density, 1900.);  // reset by the second *Material, set after *Step
+    EXPECT_EQ(old.density, 1900.); // reset by the second *Material, set after *Step
     EXPECT_EQ(old.permeability, 2e-9);
     EXPECT_EQ(old.specific_weight, 1.0);
 }
 
 TEST(ReaderMaterials, PermeabilityWithoutSpecificPutsTheWeightBack)
 {
-    auto const model = readDeck(
-        "*Material, name=M\n*Permeability, specific=9.81\n1e-8\n*Permeability\n1e-9\n");
+    auto const model =
+        readDeck("*Material, name=M\n*Permeability, specific=9.81\n1e-8\n*Permeability\n1e-9\n");
     EXPECT_EQ(model.materials.at("M").specific_weight, 1.0);
     EXPECT_EQ(model.materials.at("M").permeability, 1e-9);
 }
@@ -104,16 +103,18 @@ TEST(ReaderSteps, BoundaryTypeWordsAndNumericTargets)
     {
         char const* line;
         std::vector<Dof> records;
-        char const* auto_set;  ///< generated node set holding node 5, or empty
+        char const* auto_set; ///< generated node set holding node 5, or empty
     };
     std::vector<Case> const cases = {
         {"Set-1, ENCASTRE",
-         {{"Set-1", 1, 1, 0.}, {"Set-1", 2, 2, 0.}, {"Set-1", 3, 3, 0.}, {"Set-1", 4, 4, 0.},
-          {"Set-1", 5, 5, 0.}, {"Set-1", 6, 6, 0.}},
+         {{"Set-1", 1, 1, 0.},
+          {"Set-1", 2, 2, 0.},
+          {"Set-1", 3, 3, 0.},
+          {"Set-1", 4, 4, 0.},
+          {"Set-1", 5, 5, 0.},
+          {"Set-1", 6, 6, 0.}},
          ""},
-        {"Set-1, pinned",
-         {{"Set-1", 1, 1, 0.}, {"Set-1", 2, 2, 0.}, {"Set-1", 3, 3, 0.}},
-         ""},
+        {"Set-1, pinned", {{"Set-1", 1, 1, 0.}, {"Set-1", 2, 2, 0.}, {"Set-1", 3, 3, 0.}}, ""},
         {"Set-1, XSYMM", {{"Set-1", 1, 1, 0.}}, ""},
         {"Set-1, YSYMM", {{"Set-1", 2, 2, 0.}}, ""},
         {"5, ZSYMM", {{"_auto_bc_dofZSYMM", 3, 3, 0.}}, "_auto_bc_dofZSYMM"},
@@ -219,8 +220,7 @@ Tip, 1
         dfluxes.push_back(d.elset + "/" + d.load_type + "/" + d.amplitude);
     }
     EXPECT_THAT(dfluxes, ElementsAre("_auto_dflux_BF/BFNU/HEAT", "_auto_dflux_BF/BF/HEAT",
-                                     "_auto_dflux_S2/S2/HEAT", "Side/S2/HEAT",
-                                     "Side/S2/HEAT"));
+                                     "_auto_dflux_S2/S2/HEAT", "Side/S2/HEAT", "Side/S2/HEAT"));
 
     std::vector<std::string> films;
     for (auto const& f : step.films)
@@ -280,14 +280,26 @@ TEST(ReaderSteps, ProceduresSetTypeSteadyStateAndIncrements)
     };
     std::vector<Case> const cases = {
         {"*Step\n*Static\n0.1, 1.0\n0.5, 0.5\n", "STATIC", false, false, {0.1, 1.0, 1e-5, 1.0}},
-        {"*Step, nlgeom\n*Heat Transfer, steady state\n", "HEAT TRANSFER", true, true,
+        {"*Step, nlgeom\n*Heat Transfer, steady state\n",
+         "HEAT TRANSFER",
+         true,
+         true,
          {1.0, 1.0, 1e-5, 1.0}},
-        {"*Step, nlgeom=NO\n*Soils, consolidation, end=ss\n, 2., 3.\n", "SOILS", true, false,
+        {"*Step, nlgeom=NO\n*Soils, consolidation, end=ss\n, 2., 3.\n",
+         "SOILS",
+         true,
+         false,
          {2., 3., 1e-5, 1.0}},
-        {"*Step, nlgeom=yes\n*Soils, consolidation, end=PERIOD\n1, 2, 3, 4, 5\n", "SOILS", false,
-         true, {1., 2., 3., 4.}},
-        {"*Step\n*Coupled Temperature-Displacement, steady-state\n*Static\n", "STATIC", true,
-         false, {1.0, 1.0, 1e-5, 1.0}},
+        {"*Step, nlgeom=yes\n*Soils, consolidation, end=PERIOD\n1, 2, 3, 4, 5\n",
+         "SOILS",
+         false,
+         true,
+         {1., 2., 3., 4.}},
+        {"*Step\n*Coupled Temperature-Displacement, steady-state\n*Static\n",
+         "STATIC",
+         true,
+         false,
+         {1.0, 1.0, 1e-5, 1.0}},
         {"*Static\n0.1, 2.\n*Step\n", "", false, false, {1.0, 1.0, 1e-5, 1.0}},
     };
     for (auto const& c : cases)
