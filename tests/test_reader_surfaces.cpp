@@ -1,13 +1,12 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <string>
-#include <vector>
-
 #include "LogCapture.h"
 #include "ReaderTestSupport.h"
 #include "TestHelpers.h"
+
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace testing_helpers;
 using ::testing::ElementsAre;
@@ -155,7 +154,7 @@ namespace
 struct CorpusDeck
 {
     char const* file;
-    char const* error;  ///< the conversion error that ends the read, or empty
+    char const* error; ///< the conversion error that ends the read, or empty
     std::size_t parts = 0, instances = 0, materials = 0, steps = 0, ties = 0, surfaces = 0,
                 initial_conditions = 0, global_bcs = 0, nsets = 0, nodes = 0, elements = 0;
 };
@@ -182,15 +181,14 @@ std::size_t meshCount(InpModel const& model, bool nodes)
     }
     return n;
 }
-}  // namespace
+} // namespace
 
 // Counts checked against the decks by hand. Two decks list set names inside
 // *ELSET; those stop the read with the conversion error.
 INSTANTIATE_TEST_SUITE_P(
     RealDecks, ReaderCorpus,
     ::testing::Values(
-        CorpusDeck{"hml_knee_soils_tie_Job-1.inp", "", 0, 0, 9, 1, 10, 32, 1, 33, 36, 32809,
-                   33619},
+        CorpusDeck{"hml_knee_soils_tie_Job-1.inp", "", 0, 0, 9, 1, 10, 32, 1, 33, 36, 32809, 33619},
         CorpusDeck{"sanisand_drained.inp", "", 1, 1, 1, 2, 0, 2, 0, 3, 0, 0, 0},
         CorpusDeck{"ferrite_twoinstances.inp", "", 1, 2, 0, 0, 0, 0, 0, 0, 0, 352, 180},
         CorpusDeck{"ferrite_3D_IndependentMesh.inp", "", 1, 1, 0, 0, 0, 0, 0, 0, 0, 176, 90},
