@@ -1,28 +1,436 @@
-// Placeholder until the deck reader lands: opens the file and returns an
-// empty model.
+// The deck reader: line layer, keyword grammar, dispatch and parse summary.
+// The keyword handlers live in InpReaderMesh.cpp, InpReaderMaterials.cpp,
+// InpReaderSteps.cpp, InpReaderGenerate.cpp and InpReaderSurfaces.cpp.
 #include "converter/InpReader.h"
 
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-
 #include "BaseLib/Logging.h"
+#include "converter/InpFields.h"
+#include "converter/InpReaderState.h"
 
-InpModel readInpText(std::string_view /*text*/, std::string const& source_name)
+#include <array>
+#include <fstream>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace InpReaderDetail
 {
+using InpFields::trim;
+
+LineKind classify(std::string_view trimmed)
+{
+    if (trimmed.empty())
+    {
+        return LineKind::Empty;
+    }
+    if (trimmed.size() >= 2 && trimmed[0] == '*')
+    {
+        return trimmed[1] == '*' ? LineKind::Comment : LineKind::Keyword;
+    }
+    return LineKind::Data;
+}
+
+std::optional<Line> LineCursor::peek() const
+{
+    if (offset_ >= text_.size())
+    {
+        return std::nullopt;
+    }
+    std::size_t const end = text_.find('\n', offset_);
+    Line line;
+    if (end == std::string_view::npos)
+    {
+        line.text = trim(text_.substr(offset_));
+        line.next_offset = text_.size();
+    }
+    else
+    {
+        line.text = trim(text_.substr(offset_, end - offset_));
+        line.next_offset = end + 1;
+    }
+    line.number = line_number_ + 1;
+    return line;
+}
+
+std::string InpKeyword::value(std::string const& key) const
+{
+    auto const it = parameters.find(key);
+    return it == parameters.end() ? std::string{} : it->second;
+}
+
+InpKeyword parseKeyword(std::string_view text)
+{
+    InpKeyword keyword;
+    auto const fields = InpFields::compactFields(text);
+    if (fields.empty())
+    {
+        return keyword;
+    }
+    keyword.name = InpFields::toUpper(fields[0]);
+    if (!keyword.name.empty() && keyword.name[0] == '*')
+    {
+        keyword.name.erase(0, 1);
+    }
+    for (std::size_t i = 1; i < fields.size(); ++i)
+    {
+        std::string_view const field = fields[i];
+        std::size_t const equals = field.find('=');
+        if (equals == std::string_view::npos)
+        {
+            keyword.parameters[InpFields::toUpper(trim(field))] = std::string{};
+        }
+        else
+        {
+            keyword.parameters[InpFields::toUpper(trim(field.substr(0, equals)))] =
+                std::string(trim(field.substr(equals + 1)));
+        }
+    }
+    return keyword;
+}
+
+void LabelIndex::add(std::uint64_t label, std::size_t position)
+{
+    next_.push_back(npos);
+    auto const [it, inserted] = entries_.try_emplace(label, Entry{position, position});
+    if (!inserted)
+    {
+        next_[it->second.last] = position;
+        it->second.last = position;
+    }
+}
+
+std::size_t LabelIndex::first(std::uint64_t label) const
+{
+    auto const it = entries_.find(label);
+    return it == entries_.end() ? npos : it->second.first;
+}
+
+std::size_t LabelIndex::last(std::uint64_t label) const
+{
+    auto const it = entries_.find(label);
+    return it == entries_.end() ? npos : it->second.last;
+}
+
+std::size_t LabelIndex::lastNotAfter(std::uint64_t label, std::size_t bound) const
+{
+    std::size_t position = first(label);
+    if (position == npos || position > bound)
+    {
+        return npos;
+    }
+    while (next_[position] != npos && next_[position] <= bound)
+    {
+        position = next_[position];
+    }
+    return position;
+}
+
+std::vector<std::string_view> const& ReaderState::compact(std::string_view line)
+{
+    InpFields::splitCompact(line, fields);
+    return fields;
+}
+
+std::vector<std::string_view> const& ReaderState::positional(std::string_view line)
+{
+    InpFields::splitPositional(line, fields);
+    return fields;
+}
+
+void ReaderState::scopeToModel()
+{
+    scope = {&model.nodes, &model.elements, &model.nsets, &model.elsets, &model.sections};
+}
+
+void ReaderState::scopeTo(InpPart& part)
+{
+    scope = {&part.nodes, &part.elements, &part.nsets, &part.elsets, &part.sections};
+}
+
+void ReaderState::scopeTo(InpInstance& instance)
+{
+    scope = {&instance.nodes, &instance.elements, &instance.nsets, &instance.elsets,
+             &instance.sections};
+}
+
+LabelIndex const& ReaderState::nodeIndex()
+{
+    LabelIndex& index = label_indexes[scope.nodes];
+    index.sync(*scope.nodes);
+    return index;
+}
+
+LabelIndex const& ReaderState::elementIndex()
+{
+    LabelIndex& index = label_indexes[scope.elements];
+    index.sync(*scope.elements);
+    return index;
+}
+
+void ReaderState::refuseLine(std::string_view reason) const
+{
+    ZEB_ERR("{:s}:{:d}: {:s}; line ignored: {:s}", source_name, current.number, reason,
+            current.text);
+}
+
+bool ReaderState::admitGenerated(std::uint64_t count)
+{
+    if (count > max_generated_per_line)
+    {
+        refuseLine(fmt::format("generation exceeds the limit of {:d} entries per line",
+                               max_generated_per_line));
+        return false;
+    }
+    if (count > max_generated_per_read - generated_total)
+    {
+        refuseLine(fmt::format("generation would exceed the limit of {:d} entries per deck",
+                               max_generated_per_read));
+        return false;
+    }
+    generated_total += count;
+    return true;
+}
+
+namespace
+{
+/// Keywords in the order the reader recognises them; every other name is
+/// skipped together with its data lines.
+std::unordered_map<std::string_view, KeywordHandler> const& keywordHandlers()
+{
+    static std::unordered_map<std::string_view, KeywordHandler> const handlers = {
+        {"PART", keywordPart},
+        {"END PART", keywordEndPart},
+        {"ASSEMBLY", keywordAssembly},
+        {"END ASSEMBLY", keywordEndAssembly},
+        {"INSTANCE", keywordInstance},
+        {"END INSTANCE", keywordEndInstance},
+        {"STEP", keywordStep},
+        {"END STEP", keywordEndStep},
+        {"HEADING", keywordHeading},
+        {"NODE", keywordNode},
+        {"ELEMENT", keywordElement},
+        {"NSET", keywordNset},
+        {"ELSET", keywordElset},
+        {"ELGEN", keywordElgen},
+        {"NCOPY", keywordNcopy},
+        {"NGEN", keywordNgen},
+        {"NFILL", keywordNfill},
+        {"FILM", keywordFilm},
+        {"MATERIAL", keywordMaterial},
+        {"ELASTIC", keywordElastic},
+        {"DENSITY", keywordDensity},
+        {"CONDUCTIVITY", keywordConductivity},
+        {"SPECIFIC HEAT", keywordSpecificHeat},
+        {"EXPANSION", keywordExpansion},
+        {"PERMEABILITY", keywordPermeability},
+        {"SOLID SECTION", keywordSolidSection},
+        {"BOUNDARY", keywordBoundary},
+        {"CLOAD", keywordCload},
+        {"DLOAD", keywordDload},
+        {"DFLUX", keywordDflux},
+        {"AMPLITUDE", keywordAmplitude},
+        {"SFILM", keywordSfilm},
+        {"INITIAL CONDITIONS", keywordInitialConditions},
+        {"SURFACE", keywordSurface},
+        {"TIE", keywordTie},
+        {"STATIC", keywordProcedure},
+        {"COUPLED TEMPERATURE-DISPLACEMENT", keywordProcedure},
+        {"HEAT TRANSFER", keywordProcedure},
+        {"SOILS", keywordProcedure},
+        {"TEMPERATURE", keywordTemperature},
+    };
+    return handlers;
+}
+
+constexpr std::size_t data_mode_count =
+    static_cast<std::size_t>(InpDataMode::InstancePlacement) + 1;
+
+/// Data-line handler per data mode; None and Heading ignore their lines.
+std::array<DataHandler, data_mode_count> const& dataHandlers()
+{
+    static std::array<DataHandler, data_mode_count> const handlers = []
+    {
+        std::array<DataHandler, data_mode_count> table{};
+        auto set = [&table](InpDataMode mode, DataHandler handler)
+        { table[static_cast<std::size_t>(mode)] = handler; };
+        set(InpDataMode::Node, dataNode);
+        set(InpDataMode::Element, dataElement);
+        set(InpDataMode::Nset, dataNset);
+        set(InpDataMode::Elset, dataElset);
+        set(InpDataMode::Elastic, dataElastic);
+        set(InpDataMode::Density, dataDensity);
+        set(InpDataMode::Conductivity, dataConductivity);
+        set(InpDataMode::SpecificHeat, dataSpecificHeat);
+        set(InpDataMode::Expansion, dataExpansion);
+        set(InpDataMode::Permeability, dataPermeability);
+        set(InpDataMode::Boundary, dataBoundary);
+        set(InpDataMode::Cload, dataCload);
+        set(InpDataMode::Dload, dataDload);
+        set(InpDataMode::Dflux, dataDflux);
+        set(InpDataMode::Film, dataFilm);
+        set(InpDataMode::Sfilm, dataSfilm);
+        set(InpDataMode::Amplitude, dataAmplitude);
+        set(InpDataMode::ProcedureLine, dataProcedureLine);
+        set(InpDataMode::InitialConditions, dataInitialConditions);
+        set(InpDataMode::Surface, dataSurface);
+        set(InpDataMode::Temperature, dataTemperature);
+        set(InpDataMode::Elgen, dataElgen);
+        set(InpDataMode::Ncopy, dataNcopy);
+        set(InpDataMode::Ngen, dataNgen);
+        set(InpDataMode::Nfill, dataNfill);
+        set(InpDataMode::InstancePlacement, dataInstancePlacement);
+        return table;
+    }();
+    return handlers;
+}
+
+/// Joins the lines that continue a keyword line ending in a comma. Empty and
+/// comment lines in between are dropped; a keyword line ends the
+/// continuation and is handed back to the main loop untaken.
+std::string continuedKeywordText(LineCursor& cursor, std::string_view first)
+{
+    std::string text(first);
+    while (!text.empty() && text.back() == ',')
+    {
+        auto const next = cursor.peek();
+        if (!next)
+        {
+            break;
+        }
+        LineKind const kind = classify(next->text);
+        if (kind == LineKind::Keyword)
+        {
+            break;
+        }
+        cursor.take(*next);
+        if (kind == LineKind::Data)
+        {
+            text += next->text;
+        }
+    }
+    return text;
+}
+
+void handleKeyword(ReaderState& state, std::string_view text)
+{
+    InpKeyword const keyword = parseKeyword(text);
+    state.mode = InpDataMode::None;
+    auto const& handlers = keywordHandlers();
+    if (auto const it = handlers.find(keyword.name); it != handlers.end())
+    {
+        it->second(state, keyword);
+    }
+}
+
+void handleData(ReaderState& state, std::string_view text)
+{
+    if (DataHandler const handler = dataHandlers()[static_cast<std::size_t>(state.mode)])
+    {
+        handler(state, text);
+    }
+}
+
+/// Runs one line's handler; a number that does not convert is reported with
+/// the deck's path, line number and text before the error goes on unchanged.
+template <typename Handle>
+void withLineLocation(ReaderState const& state, Handle handle)
+{
+    try
+    {
+        handle();
+    }
+    catch (std::invalid_argument const&)
+    {
+        ZEB_ERR("{:s}:{:d}: cannot read a number in line: {:s}", state.source_name,
+                state.current.number, state.current.text);
+        throw;
+    }
+    catch (std::out_of_range const&)
+    {
+        ZEB_ERR("{:s}:{:d}: number out of range in line: {:s}", state.source_name,
+                state.current.number, state.current.text);
+        throw;
+    }
+}
+
+void logSummary(InpModel const& model)
+{
+    ZEB_INFO("INP parsing complete:");
+    ZEB_INFO("  Parts: {:d}", model.parts.size());
+    ZEB_INFO("  Instances: {:d}", model.instances.size());
+    ZEB_INFO("  Materials: {:d}", model.materials.size());
+    ZEB_INFO("  Steps: {:d}", model.steps.size());
+    ZEB_INFO("  Ties: {:d}", model.ties.size());
+    ZEB_INFO("  Surfaces: {:d}", model.surfaces.size());
+    ZEB_INFO("  Initial conditions: {:d}", model.initial_conditions.size());
+    ZEB_INFO("  Global BCs: {:d}", model.boundaries.size());
+    ZEB_INFO("  NSETs: {:d}", model.nsets.size());
+    for (std::size_t i = 0; i < model.steps.size(); ++i)
+    {
+        ZEB_INFO("  Step[{}] BCs: {:d}, DLOADs: {:d}", i, model.steps[i].boundaries.size(),
+                 model.steps[i].dloads.size());
+    }
+    if (!model.instances.empty())
+    {
+        for (auto const& [name, instance] : model.instances)
+        {
+            ZEB_INFO("  Instance '{:s}' (part='{:s}'): {:d} nodes, {:d} elements", name,
+                     instance.part, instance.nodes.size(), instance.elements.size());
+        }
+    }
+    else
+    {
+        ZEB_INFO("  Global: {:d} nodes, {:d} elements", model.nodes.size(), model.elements.size());
+    }
+}
+} // namespace
+} // namespace InpReaderDetail
+
+InpModel readInpText(std::string_view text, std::string const& source_name)
+{
+    using namespace InpReaderDetail;
     ZEB_INFO("Parsing INP file: {:s}", source_name);
-    return InpModel{};
+    ReaderState state(source_name, text);
+    while (auto const line = state.cursor.peek())
+    {
+        state.cursor.take(*line);
+        state.current = *line;
+        switch (classify(line->text))
+        {
+        case LineKind::Empty:
+        case LineKind::Comment:
+            break;
+        case LineKind::Keyword:
+        {
+            std::string const keyword_text = continuedKeywordText(state.cursor, line->text);
+            state.current.text = keyword_text;
+            withLineLocation(state, [&] { handleKeyword(state, keyword_text); });
+            break;
+        }
+        case LineKind::Data:
+            withLineLocation(state, [&] { handleData(state, line->text); });
+            break;
+        }
+    }
+    logSummary(state.model);
+    return std::move(state.model);
 }
 
 InpModel readInpFile(std::string const& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
     {
         ZEB_ERR("Cannot open INP file: {:s}", path);
         throw std::runtime_error("Cannot open INP file: " + path);
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return readInpText(buffer.str(), path);
+    std::streamoff const size = in.tellg();
+    std::string text;
+    if (size > 0)
+    {
+        text.resize(static_cast<std::size_t>(size));
+        in.seekg(0);
+        in.read(text.data(), size);
+        text.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    return readInpText(text, path);
 }

@@ -1,0 +1,212 @@
+#include "converter/InpFields.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace InpFields
+{
+namespace
+{
+bool isTrimmed(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+/// Calls `convert` with a null-terminated copy of `field`; short fields (all
+/// numbers in practice) are copied onto the stack.
+template <typename Convert>
+auto withCString(std::string_view field, Convert convert)
+{
+    constexpr std::size_t buffer_size = 128;
+    if (field.size() < buffer_size)
+    {
+        char buffer[buffer_size];
+        std::memcpy(buffer, field.data(), field.size());
+        buffer[field.size()] = '\0';
+        return convert(static_cast<char const*>(buffer));
+    }
+    std::string const copy(field);
+    return convert(copy.c_str());
+}
+
+/// Runs a strto* function the way the std::sto* family does: errno saved and
+/// restored, "no conversion" and ERANGE turned into the standard exceptions.
+template <typename Result, typename Strto>
+Result strtoChecked(std::string_view field, Strto strto, char const* invalid_text,
+                    char const* range_text)
+{
+    return withCString(field,
+                       [&](char const* text)
+                       {
+                           int const saved_errno = errno;
+                           errno = 0;
+                           char* end = nullptr;
+                           auto const value = strto(text, &end);
+                           bool const out_of_range = errno == ERANGE;
+                           if (errno == 0)
+                           {
+                               errno = saved_errno;
+                           }
+                           if (end == text)
+                           {
+                               throw std::invalid_argument(invalid_text);
+                           }
+                           if (out_of_range)
+                           {
+                               throw std::out_of_range(range_text);
+                           }
+                           return static_cast<Result>(value);
+                       });
+}
+
+template <bool keep_empty>
+void split(std::string_view line, std::vector<std::string_view>& fields)
+{
+    fields.clear();
+    std::size_t start = 0;
+    while (true)
+    {
+        std::size_t const comma = line.find(',', start);
+        std::string_view const piece = trim(line.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (keep_empty || !piece.empty())
+        {
+            fields.push_back(piece);
+        }
+        if (comma == std::string_view::npos)
+        {
+            return;
+        }
+        start = comma + 1;
+    }
+}
+} // namespace
+
+std::string_view trim(std::string_view text)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isTrimmed(text[begin]))
+    {
+        ++begin;
+    }
+    while (end > begin && isTrimmed(text[end - 1]))
+    {
+        --end;
+    }
+    return text.substr(begin, end - begin);
+}
+
+void splitCompact(std::string_view line, std::vector<std::string_view>& fields)
+{
+    split<false>(line, fields);
+}
+
+std::vector<std::string_view> compactFields(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    splitCompact(line, fields);
+    return fields;
+}
+
+void splitPositional(std::string_view line, std::vector<std::string_view>& fields)
+{
+    split<true>(line, fields);
+}
+
+std::vector<std::string_view> positionalFields(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    splitPositional(line, fields);
+    return fields;
+}
+
+std::uint64_t toLabel(std::string_view field)
+{
+    return strtoChecked<std::uint64_t>(
+        field, [](char const* s, char** end) { return std::strtoull(s, end, 10); },
+        "invalid stoull argument", "stoull argument out of range");
+}
+
+std::int32_t toInt(std::string_view field)
+{
+    return withCString(field,
+                       [](char const* text)
+                       {
+                           int const saved_errno = errno;
+                           errno = 0;
+                           char* end = nullptr;
+                           long const value = std::strtol(text, &end, 10);
+                           bool const out_of_range =
+                               errno == ERANGE ||
+                               value < std::numeric_limits<std::int32_t>::min() ||
+                               value > std::numeric_limits<std::int32_t>::max();
+                           if (errno == 0)
+                           {
+                               errno = saved_errno;
+                           }
+                           if (end == text)
+                           {
+                               throw std::invalid_argument("invalid stoi argument");
+                           }
+                           if (out_of_range)
+                           {
+                               throw std::out_of_range("stoi argument out of range");
+                           }
+                           return static_cast<std::int32_t>(value);
+                       });
+}
+
+double toReal(std::string_view field)
+{
+    return strtoChecked<double>(
+        field, [](char const* s, char** end) { return std::strtod(s, end); },
+        "invalid stod argument", "stod argument out of range");
+}
+
+bool isNumericLabel(std::string_view field)
+{
+    if (field.empty())
+    {
+        return false;
+    }
+    std::size_t i = 0;
+    while (i < field.size() && (field[i] == ' ' || field[i] == '\t'))
+    {
+        ++i;
+    }
+    if (i < field.size() && (field[i] == '+' || field[i] == '-'))
+    {
+        ++i;
+    }
+    if (i == field.size())
+    {
+        return false;
+    }
+    for (; i < field.size(); ++i)
+    {
+        char const c = field[i];
+        if (!(c == '.' || (c >= '0' && c <= '9')))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string toUpper(std::string_view text)
+{
+    std::string upper(text);
+    for (char& c : upper)
+    {
+        if (c >= 'a' && c <= 'z')
+        {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return upper;
+}
+} // namespace InpFields

@@ -1,0 +1,47 @@
+#pragma once
+
+// Field splitting and number conversion shared by every reader of deck
+// text: keyword handlers, set resolution and tie merging.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace InpFields
+{
+/// Removes leading and trailing spaces, tabs, carriage returns and line feeds.
+std::string_view trim(std::string_view text);
+
+/// Splits at every comma, trims each piece and drops empty pieces.
+/// The pieces refer into `line`.
+void splitCompact(std::string_view line, std::vector<std::string_view>& fields);
+std::vector<std::string_view> compactFields(std::string_view line);
+
+/// Splits at every comma and trims each piece; empty pieces are kept.
+void splitPositional(std::string_view line, std::vector<std::string_view>& fields);
+std::vector<std::string_view> positionalFields(std::string_view line);
+
+/// Unsigned 64-bit label with the rules of strtoull in base 10: leading white
+/// space skipped, optional sign (a minus sign negates modulo 2^64), digits up
+/// to the first other character, trailing text ignored.
+/// Throws std::invalid_argument("invalid stoull argument") when there is no
+/// digit and std::out_of_range("stoull argument out of range") on overflow.
+std::uint64_t toLabel(std::string_view field);
+
+/// Signed 32-bit integer with strtol rules; errors "invalid stoi argument"
+/// and "stoi argument out of range".
+std::int32_t toInt(std::string_view field);
+
+/// Double with strtod rules; errors "invalid stod argument" and
+/// "stod argument out of range".
+double toReal(std::string_view field);
+
+/// True when the field, after leading blanks and tabs and one optional sign,
+/// is non-empty and made only of decimal digits and points: a label rather
+/// than a set name.
+bool isNumericLabel(std::string_view field);
+
+/// ASCII upper case, byte by byte.
+std::string toUpper(std::string_view text);
+} // namespace InpFields

@@ -1,0 +1,318 @@
+// Model-definition keywords: parts, assembly, instances, nodes, elements and
+// node/element sets.
+#include "converter/InpFields.h"
+#include "converter/InpReaderState.h"
+
+#include <limits>
+
+namespace InpReaderDetail
+{
+using InpFields::toLabel;
+using InpFields::toReal;
+
+// *Part, name=Beam
+void keywordPart(ReaderState& state, InpKeyword const& keyword)
+{
+    std::string const name = keyword.has("NAME") ? keyword.value("NAME") : "unnamed_part";
+    InpPart& part = state.model.parts[name];
+    part = InpPart{};
+    part.name = name;
+    state.label_indexes.erase(&part.nodes);
+    state.label_indexes.erase(&part.elements);
+    state.scopeTo(part);
+}
+
+// *End Part
+void keywordEndPart(ReaderState& state, InpKeyword const&)
+{
+    state.scopeToModel();
+}
+
+// *Assembly, name=Assembly
+void keywordAssembly(ReaderState& state, InpKeyword const&)
+{
+    state.in_assembly = true;
+    state.scopeToModel();
+}
+
+// *End Assembly
+void keywordEndAssembly(ReaderState& state, InpKeyword const&)
+{
+    state.in_assembly = false;
+    state.scopeToModel();
+}
+
+// *Instance, name=Beam-1, part=Beam
+void keywordInstance(ReaderState& state, InpKeyword const& keyword)
+{
+    state.in_instance = true;
+    std::string const name = keyword.has("NAME") ? keyword.value("NAME") : "unnamed_instance";
+    InpInstance& instance = state.model.instances[name];
+    instance = InpInstance{};
+    instance.name = name;
+    instance.part = keyword.value("PART");
+    state.label_indexes.erase(&instance.nodes);
+    state.label_indexes.erase(&instance.elements);
+    state.scopeTo(instance);
+    state.current_instance = name;
+    state.mode = InpDataMode::InstancePlacement;
+}
+
+// *End Instance
+// Outside an assembly the instance stays the current scope.
+void keywordEndInstance(ReaderState& state, InpKeyword const&)
+{
+    state.in_instance = false;
+    if (state.in_assembly)
+    {
+        state.scopeToModel();
+    }
+}
+
+// *Heading
+void keywordHeading(ReaderState& state, InpKeyword const&)
+{
+    state.mode = InpDataMode::Heading;
+}
+
+// Placement lines under *Instance:
+//   10., 0., 0.                      (translation)
+//   0., 0., 0., 0., 0., 1., 90.      (axis point a, point b, angle in degrees)
+void dataInstancePlacement(ReaderState& state, std::string_view line)
+{
+    if (state.current_instance.empty())
+    {
+        return;
+    }
+    auto const it = state.model.instances.find(state.current_instance);
+    if (it == state.model.instances.end())
+    {
+        return;
+    }
+    InpInstance& instance = it->second;
+    auto const& fields = state.compact(line);
+    if (!instance.has_translation)
+    {
+        if (fields.size() >= 3)
+        {
+            for (std::size_t i = 0; i < 3; ++i)
+            {
+                instance.translation[i] = toReal(fields[i]);
+            }
+            instance.has_translation = true;
+        }
+    }
+    else if (!instance.has_rotation)
+    {
+        if (fields.size() >= 7)
+        {
+            for (std::size_t i = 0; i < 7; ++i)
+            {
+                instance.rotation[i] = toReal(fields[i]);
+            }
+            instance.has_rotation = true;
+        }
+    }
+}
+
+// *Node, nset=All
+void keywordNode(ReaderState& state, InpKeyword const& keyword)
+{
+    state.node_nset = keyword.value("NSET");
+    state.mode = InpDataMode::Node;
+}
+
+// 7, 1.0, , 2.0
+void dataNode(ReaderState& state, std::string_view line)
+{
+    auto const& fields = state.positional(line);
+    if (fields.empty())
+    {
+        return;
+    }
+    InpNode node;
+    node.id = toLabel(fields[0]);
+    double* const coordinates[3] = {&node.x, &node.y, &node.z};
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        if (i + 1 < fields.size() && !fields[i + 1].empty())
+        {
+            *coordinates[i] = toReal(fields[i + 1]);
+        }
+    }
+    state.scope.nodes->push_back(node);
+    if (!state.node_nset.empty())
+    {
+        (*state.scope.nsets)[state.node_nset].push_back(node.id);
+    }
+}
+
+// *Element, type=C3D8R, elset=Solid
+void keywordElement(ReaderState& state, InpKeyword const& keyword)
+{
+    state.element_type = InpFields::toUpper(keyword.value("TYPE"));
+    state.element_elset = keyword.value("ELSET");
+    state.mode = InpDataMode::Element;
+}
+
+// 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+//    16, 17, 18, 19, 20
+// A line ending in a comma continues on the next data line.
+void dataElement(ReaderState& state, std::string_view line)
+{
+    auto const& fields = state.compact(line);
+    auto& pending = state.pending_element;
+    if (!pending || pending->nodes.empty())
+    {
+        if (fields.size() < 2)
+        {
+            return;
+        }
+        InpElement element;
+        element.id = toLabel(fields[0]);
+        element.type = state.element_type;
+        element.nodes.reserve(fields.size() - 1);
+        for (std::size_t i = 1; i < fields.size(); ++i)
+        {
+            element.nodes.push_back(toLabel(fields[i]));
+        }
+        pending = std::move(element);
+    }
+    else
+    {
+        for (auto const field : fields)
+        {
+            pending->nodes.push_back(toLabel(field));
+        }
+    }
+    if (line.back() == ',')
+    {
+        return;
+    }
+    if (!pending->nodes.empty())
+    {
+        if (!state.element_elset.empty())
+        {
+            (*state.scope.elsets)[state.element_elset].push_back(pending->id);
+        }
+        state.scope.elements->push_back(std::move(*pending));
+    }
+    pending.reset();
+}
+
+namespace
+{
+bool isAssemblyForm(ReaderState const& state)
+{
+    return !state.set_instance.empty() && state.in_assembly && !state.in_instance;
+}
+
+void startSet(ReaderState& state, InpKeyword const& keyword, std::string const& name_key,
+              std::string& name, bool& generate,
+              std::map<std::string, InpAssemblySet>& assembly_sets)
+{
+    name = keyword.value(name_key);
+    generate = keyword.has("GENERATE") || keyword.has("GEN");
+    state.set_instance = keyword.value("INSTANCE");
+    if (isAssemblyForm(state))
+    {
+        auto const [it, inserted] = assembly_sets.try_emplace(name);
+        if (inserted)
+        {
+            it->second.instance = state.set_instance;
+        }
+    }
+}
+
+/// Appends start, start + increment, ... up to end. An increment of 0, or a
+/// range whose last value plus the increment passes the largest label, would
+/// never end and is refused.
+void generateLabels(ReaderState& state, std::vector<std::string_view> const& fields,
+                    std::vector<std::uint64_t>& target)
+{
+    if (fields.size() < 2)
+    {
+        return;
+    }
+    std::uint64_t const start = toLabel(fields[0]);
+    std::uint64_t const end = toLabel(fields[1]);
+    std::uint64_t const increment = fields.size() > 2 ? toLabel(fields[2]) : 1;
+    if (increment == 0)
+    {
+        state.refuseLine("GENERATE with increment 0 never ends");
+        return;
+    }
+    if (start > end)
+    {
+        return;
+    }
+    std::uint64_t const steps = (end - start) / increment;
+    std::uint64_t const last = start + steps * increment;
+    if (last > std::numeric_limits<std::uint64_t>::max() - increment)
+    {
+        state.refuseLine("GENERATE range reaches the largest label and never ends");
+        return;
+    }
+    // steps + 1 cannot overflow: steps == max only with start 0, end max and
+    // increment 1, which was refused above.
+    if (!state.admitGenerated(steps + 1))
+    {
+        return;
+    }
+    target.reserve(target.size() + steps + 1);
+    for (std::uint64_t label = start, i = 0; i <= steps; ++i, label += increment)
+    {
+        target.push_back(label);
+    }
+}
+
+void readSetLine(ReaderState& state, std::string_view line, std::string const& name, bool generate,
+                 std::map<std::string, InpAssemblySet>& assembly_sets, InpSetMap& scope_sets)
+{
+    auto const& fields = state.compact(line);
+    std::vector<std::uint64_t>& target =
+        isAssemblyForm(state) ? assembly_sets[name].ids : scope_sets[name];
+    if (generate)
+    {
+        generateLabels(state, fields, target);
+        return;
+    }
+    for (auto const field : fields)
+    {
+        target.push_back(toLabel(field));
+    }
+}
+} // namespace
+
+// *Nset, nset=Set-1, generate
+// *Nset, nset=Fixed, instance=Part-1-1   (inside *Assembly: an assembly set)
+void keywordNset(ReaderState& state, InpKeyword const& keyword)
+{
+    startSet(state, keyword, "NSET", state.nset_name, state.nset_generate,
+             state.model.assembly_nsets);
+    state.mode = InpDataMode::Nset;
+}
+
+// 1, 10, 3   (with GENERATE: start, end, increment)
+// 1, 2, 5, 9
+void dataNset(ReaderState& state, std::string_view line)
+{
+    readSetLine(state, line, state.nset_name, state.nset_generate, state.model.assembly_nsets,
+                *state.scope.nsets);
+}
+
+// *Elset, elset=Set-1, generate
+void keywordElset(ReaderState& state, InpKeyword const& keyword)
+{
+    startSet(state, keyword, "ELSET", state.elset_name, state.elset_generate,
+             state.model.assembly_elsets);
+    state.mode = InpDataMode::Elset;
+}
+
+// 1, 10, 3   (with GENERATE: start, end, increment)
+void dataElset(ReaderState& state, std::string_view line)
+{
+    readSetLine(state, line, state.elset_name, state.elset_generate, state.model.assembly_elsets,
+                *state.scope.elsets);
+}
+} // namespace InpReaderDetail

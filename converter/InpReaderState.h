@@ -1,0 +1,317 @@
+#pragma once
+
+// Internals of the deck reader shared by its handler sources: the line
+// cursor, the parsed keyword line, the label index of the generators and the
+// reader state every handler works on. Not for use outside the reader.
+
+#include "converter/InpModel.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace InpReaderDetail
+{
+/// Which handler receives data lines.
+enum class InpDataMode
+{
+    None,
+    Node,
+    Element,
+    Nset,
+    Elset,
+    Elastic,
+    Density,
+    Conductivity,
+    SpecificHeat,
+    Expansion,
+    Permeability,
+    Boundary,
+    Cload,
+    Dload,
+    Dflux,
+    Film,
+    Sfilm,
+    Amplitude,
+    ProcedureLine,
+    InitialConditions,
+    Surface,
+    Temperature,
+    Heading,
+    Elgen,
+    Ncopy,
+    Ngen,
+    Nfill,
+    InstancePlacement,
+};
+
+/// One line of the deck: trimmed text, 1-based number, and the offset just
+/// past it where the next line starts.
+struct Line
+{
+    std::string_view text;
+    std::size_t number = 0;
+    std::size_t next_offset = 0;
+};
+
+enum class LineKind
+{
+    Empty,
+    Comment,
+    Keyword,
+    Data
+};
+
+LineKind classify(std::string_view trimmed);
+
+/// Walks the lines of a deck held in memory. Look-ahead is explicit: peek()
+/// shows the next line, take() consumes it; a line that is only peeked at is
+/// handed back to whoever reads next.
+class LineCursor
+{
+public:
+    explicit LineCursor(std::string_view text) : text_(text) {}
+
+    std::optional<Line> peek() const;
+    void take(Line const& line)
+    {
+        offset_ = line.next_offset;
+        line_number_ = line.number;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t offset_ = 0;
+    std::size_t line_number_ = 0;
+};
+
+/// A keyword line parsed once: upper-case name without the asterisk and the
+/// parameters (upper-case keys, values as written).
+struct InpKeyword
+{
+    std::string name;
+    std::map<std::string, std::string> parameters;
+
+    bool has(std::string const& key) const { return parameters.count(key) != 0; }
+    /// The parameter's value, empty when absent.
+    std::string value(std::string const& key) const;
+};
+
+InpKeyword parseKeyword(std::string_view text);
+
+/// Label -> positions in one node or element list, caught up with the list
+/// each time it is used, so the lists can grow freely in between.
+class LabelIndex
+{
+public:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    template <typename Record>
+    void sync(std::vector<Record> const& list)
+    {
+        if (list.size() < next_.size())
+        {
+            entries_.clear();
+            next_.clear();
+        }
+        for (std::size_t i = next_.size(); i < list.size(); ++i)
+        {
+            add(list[i].id, i);
+        }
+    }
+
+    /// First position of the label in list order, npos when absent.
+    std::size_t first(std::uint64_t label) const;
+    /// Last position of the label, npos when absent.
+    std::size_t last(std::uint64_t label) const;
+    /// Last position of the label not after `bound`, npos when none.
+    std::size_t lastNotAfter(std::uint64_t label, std::size_t bound) const;
+
+private:
+    void add(std::uint64_t label, std::size_t position);
+
+    struct Entry
+    {
+        std::size_t first;
+        std::size_t last;
+    };
+    std::unordered_map<std::uint64_t, Entry> entries_;
+    std::vector<std::size_t> next_; ///< next position with the same label
+};
+
+/// The five containers keyword handlers write mesh data into.
+struct MeshScope
+{
+    std::vector<InpNode>* nodes = nullptr;
+    std::vector<InpElement>* elements = nullptr;
+    InpSetMap* nsets = nullptr;
+    InpSetMap* elsets = nullptr;
+    std::vector<InpSection>* sections = nullptr;
+};
+
+/// A generation line may create at most this many entries ...
+constexpr std::uint64_t max_generated_per_line = 10'000'000;
+/// ... and one read at most this many in total.
+constexpr std::uint64_t max_generated_per_read = 20'000'000;
+
+struct ReaderState
+{
+    ReaderState(std::string const& source, std::string_view text)
+        : source_name(source), cursor(text)
+    {
+        scopeToModel();
+    }
+
+    std::string const& source_name;
+    LineCursor cursor;
+    Line current; ///< the line being handled, for messages
+    InpModel model;
+
+    InpDataMode mode = InpDataMode::None;
+    bool in_assembly = false;
+    bool in_instance = false;
+    bool in_step = false;
+    MeshScope scope;
+
+    // *NODE, *ELEMENT
+    std::string node_nset;
+    std::string element_type;
+    std::string element_elset;
+    std::optional<InpElement> pending_element;
+    // *NSET, *ELSET (the INSTANCE name is shared by both)
+    std::string nset_name;
+    bool nset_generate = false;
+    std::string elset_name;
+    bool elset_generate = false;
+    std::string set_instance;
+    std::string current_instance;
+    // materials
+    std::string current_material;
+    // history data
+    std::string boundary_amplitude;
+    std::string dflux_amplitude;
+    std::string current_amplitude;
+    std::string initial_condition_type;
+    std::string surface_name;
+    // *ELGEN
+    std::string elgen_elset;
+    // *NCOPY
+    std::string ncopy_old_set;
+    std::string ncopy_new_set;
+    std::uint64_t ncopy_change_number = 0;
+    std::uint64_t ncopy_multiple = 1;
+    int ncopy_line_counter = 0;
+    double ncopy_shift[3] = {0.0, 0.0, 0.0};
+    double ncopy_point_a[3] = {0.0, 0.0, 0.0};
+    double ncopy_point_b[3] = {0.0, 0.0, 0.0};
+    double ncopy_angle = 0.0;
+    // *NGEN, *NFILL
+    std::string ngen_nset;
+    std::string ngen_line_type;
+    std::string nfill_nset;
+
+    std::uint64_t generated_total = 0;
+    std::unordered_map<void const*, LabelIndex> label_indexes;
+
+    /// Reused field buffer of the data-line handlers.
+    std::vector<std::string_view> fields;
+
+    std::vector<std::string_view> const& compact(std::string_view line);
+    std::vector<std::string_view> const& positional(std::string_view line);
+
+    void scopeToModel();
+    void scopeTo(InpPart& part);
+    void scopeTo(InpInstance& instance);
+
+    LabelIndex const& nodeIndex();
+    LabelIndex const& elementIndex();
+
+    /// Logs an error naming the deck, line number and text of the current
+    /// line, saying why it is not used.
+    void refuseLine(std::string_view reason) const;
+    /// Checks a generation line's entry count against both limits and books
+    /// it; refuses the line (false) when it is too large.
+    bool admitGenerated(std::uint64_t count);
+};
+
+using KeywordHandler = void (*)(ReaderState&, InpKeyword const&);
+using DataHandler = void (*)(ReaderState&, std::string_view);
+
+// Model definition (InpReaderMesh.cpp)
+void keywordPart(ReaderState&, InpKeyword const&);
+void keywordEndPart(ReaderState&, InpKeyword const&);
+void keywordAssembly(ReaderState&, InpKeyword const&);
+void keywordEndAssembly(ReaderState&, InpKeyword const&);
+void keywordInstance(ReaderState&, InpKeyword const&);
+void keywordEndInstance(ReaderState&, InpKeyword const&);
+void keywordHeading(ReaderState&, InpKeyword const&);
+void keywordNode(ReaderState&, InpKeyword const&);
+void keywordElement(ReaderState&, InpKeyword const&);
+void keywordNset(ReaderState&, InpKeyword const&);
+void keywordElset(ReaderState&, InpKeyword const&);
+void dataInstancePlacement(ReaderState&, std::string_view);
+void dataNode(ReaderState&, std::string_view);
+void dataElement(ReaderState&, std::string_view);
+void dataNset(ReaderState&, std::string_view);
+void dataElset(ReaderState&, std::string_view);
+
+// Materials and sections (InpReaderMaterials.cpp)
+void keywordMaterial(ReaderState&, InpKeyword const&);
+void keywordElastic(ReaderState&, InpKeyword const&);
+void keywordDensity(ReaderState&, InpKeyword const&);
+void keywordConductivity(ReaderState&, InpKeyword const&);
+void keywordSpecificHeat(ReaderState&, InpKeyword const&);
+void keywordExpansion(ReaderState&, InpKeyword const&);
+void keywordPermeability(ReaderState&, InpKeyword const&);
+void keywordSolidSection(ReaderState&, InpKeyword const&);
+void dataElastic(ReaderState&, std::string_view);
+void dataDensity(ReaderState&, std::string_view);
+void dataConductivity(ReaderState&, std::string_view);
+void dataSpecificHeat(ReaderState&, std::string_view);
+void dataExpansion(ReaderState&, std::string_view);
+void dataPermeability(ReaderState&, std::string_view);
+
+// Steps, boundary conditions and loads (InpReaderSteps.cpp)
+void keywordStep(ReaderState&, InpKeyword const&);
+void keywordEndStep(ReaderState&, InpKeyword const&);
+void keywordProcedure(ReaderState&, InpKeyword const&);
+void keywordBoundary(ReaderState&, InpKeyword const&);
+void keywordCload(ReaderState&, InpKeyword const&);
+void keywordDload(ReaderState&, InpKeyword const&);
+void keywordDflux(ReaderState&, InpKeyword const&);
+void keywordFilm(ReaderState&, InpKeyword const&);
+void keywordSfilm(ReaderState&, InpKeyword const&);
+void keywordAmplitude(ReaderState&, InpKeyword const&);
+void dataProcedureLine(ReaderState&, std::string_view);
+void dataBoundary(ReaderState&, std::string_view);
+void dataCload(ReaderState&, std::string_view);
+void dataDload(ReaderState&, std::string_view);
+void dataDflux(ReaderState&, std::string_view);
+void dataFilm(ReaderState&, std::string_view);
+void dataSfilm(ReaderState&, std::string_view);
+void dataAmplitude(ReaderState&, std::string_view);
+
+// Mesh generation (InpReaderGenerate.cpp)
+void keywordElgen(ReaderState&, InpKeyword const&);
+void keywordNcopy(ReaderState&, InpKeyword const&);
+void keywordNgen(ReaderState&, InpKeyword const&);
+void keywordNfill(ReaderState&, InpKeyword const&);
+void dataElgen(ReaderState&, std::string_view);
+void dataNcopy(ReaderState&, std::string_view);
+void dataNgen(ReaderState&, std::string_view);
+void dataNfill(ReaderState&, std::string_view);
+
+// Initial conditions, temperatures, surfaces, ties (InpReaderSurfaces.cpp)
+void keywordInitialConditions(ReaderState&, InpKeyword const&);
+void keywordTemperature(ReaderState&, InpKeyword const&);
+void keywordSurface(ReaderState&, InpKeyword const&);
+void keywordTie(ReaderState&, InpKeyword const&);
+void dataInitialConditions(ReaderState&, std::string_view);
+void dataTemperature(ReaderState&, std::string_view);
+void dataSurface(ReaderState&, std::string_view);
+} // namespace InpReaderDetail

@@ -1,0 +1,134 @@
+// Initial conditions, nodal temperatures, surfaces and tie constraints.
+#include "BaseLib/Logging.h"
+#include "converter/InpFields.h"
+#include "converter/InpReaderState.h"
+
+namespace InpReaderDetail
+{
+using InpFields::toLabel;
+using InpFields::toReal;
+using InpFields::toUpper;
+
+// *Initial Conditions, type=temperature
+void keywordInitialConditions(ReaderState& state, InpKeyword const& keyword)
+{
+    state.initial_condition_type = toUpper(keyword.value("TYPE"));
+    state.mode = InpDataMode::InitialConditions;
+}
+
+// Set-1, 20.
+// Soil, 0.8, 0., 0.6, 10.   (TYPE=RATIO: only the first ratio is kept)
+void dataInitialConditions(ReaderState& state, std::string_view line)
+{
+    auto const& fields = state.compact(line);
+    if (fields.size() < 2)
+    {
+        return;
+    }
+    InpInitialCondition condition{state.initial_condition_type, std::string(fields[0]),
+                                  toReal(fields[1])};
+    if (condition.type == "RATIO" && fields.size() >= 5)
+    {
+        ZEB_INFO("Parsed INITIAL CONDITIONS TYPE=RATIO for nset '{:s}' (stored first void "
+                 "ratio={:g}, full data not used)",
+                 condition.target, condition.value);
+    }
+    state.model.initial_conditions.push_back(std::move(condition));
+}
+
+// *Temperature
+// *Temperature, user   (data lines ignored)
+void keywordTemperature(ReaderState& state, InpKeyword const& keyword)
+{
+    state.mode = keyword.has("USER") ? InpDataMode::None : InpDataMode::Temperature;
+}
+
+// 1, 100.
+// All, 20.   (every node of the set; the name as written first, then upper case)
+void dataTemperature(ReaderState& state, std::string_view line)
+{
+    auto const& fields = state.compact(line);
+    if (fields.size() < 2)
+    {
+        return;
+    }
+    double const temperature = toReal(fields[1]);
+    std::string_view const target = fields[0];
+    if (target[0] >= '0' && target[0] <= '9')
+    {
+        state.model.node_temperatures[toLabel(target)] = temperature;
+        return;
+    }
+    InpSetMap const& nsets = *state.scope.nsets;
+    auto it = nsets.find(std::string(target));
+    if (it == nsets.end())
+    {
+        it = nsets.find(toUpper(target));
+    }
+    if (it == nsets.end())
+    {
+        ZEB_WARN("TEMPERATURE: node set '{:s}' not found", target);
+        return;
+    }
+    for (std::uint64_t const label : it->second)
+    {
+        state.model.node_temperatures[label] = temperature;
+    }
+}
+
+// *Surface, name=Top, type=element
+void keywordSurface(ReaderState& state, InpKeyword const& keyword)
+{
+    state.surface_name = keyword.value("NAME");
+    state.model.surfaces[state.surface_name].faces.clear();
+    state.mode = InpDataMode::Surface;
+}
+
+// Face-S2, S2
+// 12, S4
+void dataSurface(ReaderState& state, std::string_view line)
+{
+    auto const& fields = state.compact(line);
+    if (fields.size() < 2)
+    {
+        return;
+    }
+    state.model.surfaces[state.surface_name].faces.push_back(
+        InpSurfaceFace{std::string(fields[0]), std::string(fields[1])});
+}
+
+// *Tie, name=T1, adjust=no
+// Slave-Surf, Master-Surf
+// The tie reads its one data line itself. When a keyword line comes first
+// the tie keeps empty surface names and the keyword line is handed back
+// untaken, so the main loop handles it like any other.
+void keywordTie(ReaderState& state, InpKeyword const& keyword)
+{
+    InpTie tie;
+    tie.name = keyword.value("NAME");
+    tie.adjust = !keyword.has("ADJUST") || toUpper(keyword.value("ADJUST")) != "NO";
+    state.model.ties.push_back(std::move(tie));
+    state.mode = InpDataMode::None;
+
+    while (auto const next = state.cursor.peek())
+    {
+        LineKind const kind = classify(next->text);
+        if (kind == LineKind::Keyword)
+        {
+            return;
+        }
+        state.cursor.take(*next);
+        if (kind == LineKind::Data)
+        {
+            state.current = *next;
+            auto const& fields = state.compact(next->text);
+            if (fields.size() >= 2)
+            {
+                state.model.ties.back().slave = std::string(fields[0]);
+                state.model.ties.back().master = std::string(fields[1]);
+            }
+            return;
+        }
+    }
+}
+} // namespace InpReaderDetail

@@ -1,0 +1,270 @@
+#include "LogCapture.h"
+#include "ReaderTestSupport.h"
+#include "TestHelpers.h"
+
+#include <cmath>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <string>
+#include <vector>
+
+using namespace testing_helpers;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+namespace
+{
+struct Point
+{
+    std::uint64_t id;
+    double x, y, z;
+};
+
+/// Nodes at positions from `from` on, as (id, x, y, z) compared with a
+/// tolerance.
+void expectNodes(std::vector<InpNode> const& nodes, std::size_t from,
+                 std::vector<Point> const& expected)
+{
+    ASSERT_GE(nodes.size(), from + expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        auto const& n = nodes[from + i];
+        EXPECT_EQ(n.id, expected[i].id) << i;
+        EXPECT_NEAR(n.x, expected[i].x, 1e-12) << "node " << n.id;
+        EXPECT_NEAR(n.y, expected[i].y, 1e-12) << "node " << n.id;
+        EXPECT_NEAR(n.z, expected[i].z, 1e-12) << "node " << n.id;
+    }
+}
+} // namespace
+
+TEST(ReaderNgen, StraightLineWithSet)
+{
+    auto const model = readDeck(R"(*HEADING
+NGEN between nodes 1 and 11 fills 2 to 10; the set holds both ends
+*Node
+1, 0., 0., 0.
+11, 10., 0., 0.
+*Ngen, nset=Line
+1, 11
+)");
+    std::vector<Point> expected;
+    for (std::uint64_t i = 2; i <= 10; ++i)
+    {
+        expected.push_back({i, static_cast<double>(i - 1), 0., 0.});
+    }
+    expectNodes(model.nodes, 2, expected);
+    EXPECT_THAT(model.nsets.at("Line"), ElementsAre(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u));
+}
+
+TEST(ReaderNgen, CircularArcAndIncrement)
+{
+    auto const model = readDeck(R"(*HEADING
+NGEN LINE=C on the unit circle about the origin; then an increment of 3
+*Node
+1, 1., 0., 0.
+5, 0., 1., 0.
+*Ngen, line=c
+1, 5, 1, , 0., 0., 0.
+*Node
+21, 0., 0., 0.
+30, 9., 0., 0.
+*Ngen
+21, 30, 3
+)");
+    double const c = std::cos(std::numbers::pi / 8);
+    double const s = std::sin(std::numbers::pi / 8);
+    double const h = std::sqrt(0.5);
+    expectNodes(model.nodes, 2, {{2, c, s, 0.}, {3, h, h, 0.}, {4, s, c, 0.}});
+    expectNodes(model.nodes, 7, {{24, 3., 0., 0.}, {27, 6., 0., 0.}});
+    EXPECT_THAT(model.nsets, IsEmpty());
+}
+
+TEST(ReaderNgen, EndpointsFollowTheScanOrderOfDuplicateLabels)
+{
+    // The scan stops at the first node 11; of the two nodes 1 before it the
+    // later one counts, the node 1 after it does not.
+    auto const model = readDeck(R"(*HEADING
+duplicate endpoint labels
+*Node
+1, 0., 0., 0.
+1, 4., 0., 0.
+11, 10., 0., 0.
+1, 99., 0., 0.
+11, 50., 0., 0.
+*Ngen
+1, 11, 5
+)");
+    expectNodes(model.nodes, 5, {{6, 7., 0., 0.}});
+}
+
+TEST(ReaderNgen, RefusedAndIgnoredLines)
+{
+    LogCapture log;
+    auto const model = readDeck(R"(*Node
+1, 0., 0., 0.
+11, 10., 0., 0.
+20000000, 0., 0., 0.
+*Ngen, nset=L
+1, 12
+1, 11, 0
+11, 1, 0
+1, 20000000
+1
+)");
+    EXPECT_EQ(model.nodes.size(), 3u);
+    EXPECT_THAT(model.nsets.at("L"), ElementsAre(11u, 1u)); // 11, 1, 0 makes no node
+    EXPECT_THAT(log.text(), HasSubstr("warning: NGEN: endpoint nodes 1 and/or 12 not found\n"));
+    EXPECT_THAT(log.text(), HasSubstr("error: deck.inp:7: NGEN with increment 0 never ends; "
+                                      "line ignored: 1, 11, 0\n"));
+    EXPECT_THAT(log.text(), HasSubstr("error: deck.inp:9: generation exceeds the limit of 10000000 "
+                                      "entries per line; line ignored: 1, 20000000\n"));
+}
+
+TEST(ReaderNfill, FillsBetweenSortedSets)
+{
+    LogCapture log;
+    auto const model = readDeck(R"(*HEADING
+NFILL between {3, 1} and {13, 11}; the later node 11 wins the lookup
+*Node
+1, 0., 0., 0.
+3, 2., 0., 0.
+11, 0., 5., 0.
+13, 2., 10., 0.
+11, 0., 10., 0.
+*Nset, nset=A
+3, 1
+*Nset, nset=B
+13, 11
+*Nset, nset=C
+13
+*Nfill, nset=Fill
+A, B, 2, 5
+A, Missing, 2, 5
+A, C, 2, 5
+A, B, 1, 5
+)");
+    expectNodes(model.nodes, 5, {{6, 0., 5., 0.}, {8, 2., 5., 0.}});
+    EXPECT_THAT(model.nsets.at("Fill"), ElementsAre(1u, 3u, 6u, 8u, 11u, 13u, 1u, 3u, 11u, 13u));
+    EXPECT_THAT(log.text(), HasSubstr("warning: NFILL: nset 'A' or 'Missing' not found\n"));
+    EXPECT_THAT(log.text(), HasSubstr("warning: NFILL: nsets have different sizes (2 vs 1)\n"));
+}
+
+TEST(ReaderNcopy, ShiftedAndRotatedCopies)
+{
+    auto const model = readDeck(R"(*HEADING
+NCOPY twice with a shift, then twice with a quarter turn about z, then one data line only
+*Node
+1, 0., 0., 0.
+2, 1., 0., 0.
+*Nset, nset=A
+1, 7
+*Nset, nset=R
+2
+*Ncopy, old set=A, new set=B, change number=100, multiple=2
+0, 0, 1
+0, 0, 0, 0, 0, 1, 0
+*Ncopy, oldset=R, newset=Turned, change number=10, multiple=2
+0., 0., 0.
+0., 0., 0., 0., 0., 1., 90.
+5., 5., 5.
+*Ncopy, old set=A, new set=Never, change number=1000
+0, 0, 1
+)");
+    expectNodes(model.nodes, 2,
+                {{101, 0., 0., 1.}, {201, 0., 0., 2.}, {12, 0., 1., 0.}, {22, -1., 0., 0.}});
+    EXPECT_THAT(model.nsets.at("B"), ElementsAre(101u, 201u));
+    EXPECT_THAT(model.nsets.at("Turned"), ElementsAre(12u, 22u));
+    EXPECT_EQ(model.nsets.count("Never"), 0u);
+}
+
+TEST(ReaderNcopy, CopiesOfEarlierRoundsAreFoundByLabel)
+{
+    // With change number 1 the second round finds node 2, made by the first;
+    // the first round does not see its own copy.
+    auto const model = readDeck(R"(*Node
+1, 0., 0., 0.
+*Nset, nset=A
+1, 2
+*Ncopy, old set=A, new set=B, change number=1, multiple=2
+1., 0., 0.
+0
+)");
+    expectNodes(model.nodes, 1, {{2, 1., 0., 0.}, {3, 2., 0., 0.}, {4, 3., 0., 0.}});
+    EXPECT_EQ(model.nodes.size(), 4u);
+    EXPECT_THAT(model.nsets.at("B"), ElementsAre(2u, 3u, 4u));
+}
+
+TEST(ReaderElgen, RowsLayersAndDefaults)
+{
+    LogCapture log;
+    auto const model = readDeck(R"(*HEADING
+ELGEN: node increments default to 0; the set starts with the seed
+*Element, type=T3D2
+1, 1, 2
+*Elgen, elset=Row
+1, 3, 1, 1
+*Element, type=T3D2
+50, 1, 2
+*Elgen
+50, 3
+*Element, type=B31
+70, 1, 2
+*Elgen, elset=Grid
+70, 2, 1, 1, 2, 10, 10
+9, 2
+70, 0
+70, 100000, 1, 1, 100000
+70, -1, 1, 1, 3
+)");
+    std::vector<std::string> elements;
+    for (auto const& e : model.elements)
+    {
+        std::string text = std::to_string(e.id) + ":" + e.type;
+        for (auto const n : e.nodes)
+        {
+            text += " " + std::to_string(n);
+        }
+        elements.push_back(text);
+    }
+    EXPECT_THAT(elements, ElementsAre("1:T3D2 1 2", "2:T3D2 2 3", "3:T3D2 3 4", "50:T3D2 1 2",
+                                      "51:T3D2 1 2", "52:T3D2 1 2", "70:B31 1 2", "71:B31 2 3",
+                                      "80:B31 11 12", "81:B31 12 13"));
+    EXPECT_THAT(model.elsets.at("Row"), ElementsAre(1u, 2u, 3u));
+    EXPECT_THAT(model.elsets.at("Grid"), ElementsAre(70u, 71u, 80u, 81u));
+    EXPECT_THAT(log.text(), HasSubstr("warning: ELGEN: seed element 9 not found\n"));
+    EXPECT_THAT(log.text(),
+                HasSubstr("error: deck.inp:17: generation exceeds the limit of 10000000 entries "
+                          "per line; line ignored: 70, 100000, 1, 1, 100000\n"));
+    EXPECT_THAT(log.text(), HasSubstr("error: deck.inp:18: ELGEN element count overflows; "
+                                      "line ignored: 70, -1, 1, 1, 3\n"));
+}
+
+TEST(ReaderGeneration, GenerationDeckSummary)
+{
+    LogCapture log;
+    auto const path = testData("reader/generation.inp");
+    auto const model = readInpFile(path);
+    EXPECT_EQ(log.text(),
+              "info: Parsing INP file: " + path + "\n" +
+                  R"(info: Parsed GRAV load: magnitude=9.810000, direction=(0.0000, -1.0000, 0.0000)
+info: INP parsing complete:
+info:   Parts: 0
+info:   Instances: 0
+info:   Materials: 1
+info:   Steps: 1
+info:   Ties: 0
+info:   Surfaces: 0
+info:   Initial conditions: 0
+info:   Global BCs: 6
+info:   NSETs: 3
+info:   Step[0] BCs: 0, DLOADs: 1
+info:   Global: 33 nodes, 30 elements
+)");
+    EXPECT_EQ(model.nsets.at("Fill").size(), 33u);
+    EXPECT_EQ(model.elsets.at("Bars").size(), 30u);
+    EXPECT_EQ(model.elements.back().id, 210u);
+    EXPECT_THAT(model.elements.back().nodes, ElementsAre(110u, 111u));
+}

@@ -1,0 +1,402 @@
+#include "LogCapture.h"
+#include "ReaderTestSupport.h"
+#include "TestHelpers.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace testing_helpers;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using Labels = std::vector<std::uint64_t>;
+
+namespace
+{
+std::vector<std::string> keys(InpSetMap const& sets)
+{
+    std::vector<std::string> names;
+    for (auto const& [name, labels] : sets)
+    {
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::size_t countOf(std::string const& text, std::string const& part)
+{
+    std::size_t n = 0;
+    for (auto pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1))
+    {
+        ++n;
+    }
+    return n;
+}
+} // namespace
+
+TEST(ReaderLines, KeywordCaseIsIgnoredButABlankAfterTheAsteriskIsNot)
+{
+    auto const model = readDeck(R"(*HEADING
+keyword names in three cases; a blank after the asterisk hides a keyword
+*node
+1, 0., 0., 0.
+*NODE
+2, 1., 0., 0.
+ *Node , nset = N
+3
+* Node
+4, 1., 1., 1.
+**Node
+5, 2., 2., 2.
+*
+6, 3., 3., 3.
+)");
+    ASSERT_EQ(model.nodes.size(), 3u);
+    EXPECT_EQ(model.nodes[2].id, 3u);
+    EXPECT_THAT(model.nsets.at("N"), ElementsAre(3u));
+}
+
+TEST(ReaderLines, KeywordParametersAreParsedOnceWithoutQuoting)
+{
+    auto const model = readDeck(R"(*HEADING
+blanks around '=', a repeated key, '=' inside a value, quotes are plain text
+*Element , TYPE = c3d8r ,ELSET =  Solid
+1, 1, 2
+*Material, name=A, name=B
+*Material, name=x=y
+*Material, name="q,r"
+*Solid Section, elset=E, material
+)");
+    ASSERT_EQ(model.elements.size(), 1u);
+    EXPECT_EQ(model.elements[0].type, "C3D8R");
+    EXPECT_THAT(model.elsets.at("Solid"), ElementsAre(1u));
+    std::vector<std::string> materials;
+    for (auto const& [name, material] : model.materials)
+    {
+        materials.push_back(name);
+    }
+    EXPECT_THAT(materials, ElementsAre("\"q", "B", "x=y"));
+    ASSERT_EQ(model.sections.size(), 1u);
+    EXPECT_EQ(model.sections[0].elset, "E");
+    EXPECT_EQ(model.sections[0].material, "");
+}
+
+TEST(ReaderLines, KeywordContinuationJoinsLinesUntilAKeywordLine)
+{
+    auto const model = readDeck(R"(*HEADING
+a keyword line ending in a comma continues; a keyword line ends the continuation
+*Nset, nset=A,
+** a comment in between
+
+generate
+1, 7, 3
+*Nset, nset=B,
+*Nset, nset=C
+5
+*Nset, nset=D,)");
+    EXPECT_THAT(keys(model.nsets), ElementsAre("A", "C"));
+    EXPECT_THAT(model.nsets.at("A"), ElementsAre(1u, 4u, 7u));
+    EXPECT_THAT(model.nsets.at("C"), ElementsAre(5u));
+}
+
+TEST(ReaderLines, ElementsContinueOverLinesEndingInAComma)
+{
+    auto const model = readDeck(R"(*HEADING
+a 20-node element over two lines; an unfinished element at the end is dropped
+*Element, type=C3D20, elset=E
+1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+16, 17, 18, 19, 20
+2,
+3, 5, 6
+4, 1, 2,
+)");
+    ASSERT_EQ(model.elements.size(), 2u);
+    EXPECT_EQ(model.elements[0].nodes.size(), 20u);
+    EXPECT_EQ(model.elements[0].nodes.back(), 20u);
+    EXPECT_EQ(model.elements[1].id, 3u);
+    EXPECT_THAT(model.elsets.at("E"), ElementsAre(1u, 3u));
+}
+
+TEST(ReaderLines, PendingElementSurvivesAKeywordLine)
+{
+    auto const model = readDeck(R"(*HEADING
+the element type is the one at the start, the set the one at the end
+*Element, type=C3D8, elset=First
+1, 1, 2, 3, 4,
+*Element, type=S4, elset=Second
+5, 6, 7, 8
+)");
+    ASSERT_EQ(model.elements.size(), 1u);
+    EXPECT_EQ(model.elements[0].type, "C3D8");
+    EXPECT_THAT(model.elements[0].nodes, ElementsAre(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
+    EXPECT_THAT(keys(model.elsets), ElementsAre("Second"));
+}
+
+TEST(ReaderLines, NodeFieldsArePositional)
+{
+    auto const model = readDeck("*Node\n7, 1.0\n8, , 2.0\n-1, 1, 2, 3, 4\n");
+    ASSERT_EQ(model.nodes.size(), 3u);
+    EXPECT_EQ(model.nodes[0].x, 1.0);
+    EXPECT_EQ(model.nodes[0].y, 0.0);
+    EXPECT_EQ(model.nodes[1].x, 0.0);
+    EXPECT_EQ(model.nodes[1].y, 2.0);
+    EXPECT_EQ(model.nodes[2].id, std::numeric_limits<std::uint64_t>::max());
+}
+
+TEST(ReaderSets, GenerateLinesAndTheirRefusals)
+{
+    constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    struct Case
+    {
+        char const* line;
+        Labels labels;
+        char const* error; ///< part of the error line, empty when none
+    };
+    std::vector<Case> const cases = {
+        {"1, 10, 3", {1, 4, 7, 10}, ""},
+        {"10, 1", {}, ""},
+        {"3, 5", {3, 4, 5}, ""},
+        {"5, 5, 2", {5}, ""},
+        {"1, 10, 0", {}, "GENERATE with increment 0 never ends"},
+        {"10, 1, 0", {}, "GENERATE with increment 0 never ends"},
+        {"18446744073709551614, -1", {}, "GENERATE range reaches the largest label and never ends"},
+        {"0, -1, 4", {}, "GENERATE range reaches the largest label and never ends"},
+        {"-5, -3, 2", {max - 4, max - 2}, ""},
+        {"1, 10000001", {}, "generation exceeds the limit of 10000000 entries per line"},
+    };
+    for (auto const& c : cases)
+    {
+        for (std::string const kind : {"Nset", "Elset"})
+        {
+            LogCapture log;
+            std::string const deck = "*" + kind + ", " + kind + "=S, generate\n" + c.line + "\n";
+            auto const model = readDeck(deck);
+            auto const& sets = kind == "Nset" ? model.nsets : model.elsets;
+            EXPECT_EQ(sets.at("S"), c.labels) << kind << ": " << c.line;
+            if (*c.error)
+            {
+                EXPECT_THAT(log.text(), HasSubstr(std::string("error: deck.inp:2: ") + c.error))
+                    << c.line;
+                EXPECT_THAT(log.text(), HasSubstr(std::string("line ignored: ") + c.line + "\n"));
+            }
+            else
+            {
+                EXPECT_THAT(log.text(), Not(HasSubstr("error:"))) << c.line;
+            }
+        }
+    }
+}
+
+TEST(ReaderSets, GenerationStopsAtTheTotalLimitOfARead)
+{
+    LogCapture log;
+    auto const model = readDeck(R"(*Nset, nset=A, generate
+1, 10000000
+*Nset, nset=B, generate
+1, 10000000
+*Nset, nset=C, generate
+1, 1
+)");
+    EXPECT_EQ(model.nsets.at("A").size(), 10'000'000u);
+    EXPECT_EQ(model.nsets.at("B").size(), 10'000'000u);
+    EXPECT_THAT(model.nsets.at("C"), IsEmpty());
+    EXPECT_THAT(log.text(),
+                HasSubstr("error: deck.inp:6: generation would exceed the limit of 20000000 "
+                          "entries per deck; line ignored: 1, 1\n"));
+}
+
+TEST(ReaderSets, ListsKeepOrderAndDuplicates)
+{
+    auto const model = readDeck("*Nset, nset=A\n3, 1, 3\n*Nset, nset=A\n2\n*Elset, elset=\n4\n");
+    EXPECT_THAT(model.nsets.at("A"), ElementsAre(3u, 1u, 3u, 2u));
+    EXPECT_THAT(model.elsets.at(""), ElementsAre(4u));
+}
+
+TEST(ReaderSets, AssemblySetsBelongToTheirFirstInstance)
+{
+    auto const model = readDeck(R"(*HEADING
+sets with INSTANCE= in the assembly, outside any instance
+*Assembly, name=A
+*Instance, name=I, part=P
+*Nset, nset=Inside, instance=I
+9
+*End Instance
+*Nset, nset=Fix, instance=I
+1, 2
+*Nset, nset=Fix, instance=J
+3
+*Elset, elset=Loaded, instance=I, generate
+1, 5, 2
+*Nset, nset=Plain
+7
+*End Assembly
+*Nset, nset=After, instance=I
+8
+)");
+    ASSERT_EQ(model.assembly_nsets.size(), 1u);
+    EXPECT_EQ(model.assembly_nsets.at("Fix").instance, "I");
+    EXPECT_THAT(model.assembly_nsets.at("Fix").ids, ElementsAre(1u, 2u, 3u));
+    EXPECT_EQ(model.assembly_elsets.at("Loaded").instance, "I");
+    EXPECT_THAT(model.assembly_elsets.at("Loaded").ids, ElementsAre(1u, 3u, 5u));
+    EXPECT_THAT(model.instances.at("I").nsets.at("Inside"), ElementsAre(9u));
+    EXPECT_THAT(keys(model.nsets), ElementsAre("After", "Plain"));
+}
+
+TEST(ReaderScopes, PartsAndInstancesCollectTheirOwnMesh)
+{
+    auto const model = readDeck(R"(*HEADING
+scopes: part, instance outside an assembly stays current after *End Instance
+*Part, name=P
+*Node
+1, 0., 0., 0.
+*Element, type=T3D2, elset=E
+1, 1, 1
+*Nset, nset=N
+1
+*Solid Section, elset=E, material=M
+*End Part
+*Part, name=Q
+*Node
+1, 0., 0., 0.
+*Part, name=Q
+*Instance, name=I1, part=P
+*End Instance
+*Node
+9, 1., 1., 1.
+*Assembly, name=A
+*Instance, name=I2, part=P
+*Node
+5, 0., 0., 0.
+*End Instance
+*Node
+6, 0., 0., 0.
+*End Assembly
+*Instance
+*End Instance
+)");
+    auto const& p = model.parts.at("P");
+    EXPECT_EQ(p.nodes.size(), 1u);
+    EXPECT_EQ(p.elements.size(), 1u);
+    EXPECT_THAT(p.nsets.at("N"), ElementsAre(1u));
+    ASSERT_EQ(p.sections.size(), 1u);
+    EXPECT_TRUE(model.sections.empty());
+    EXPECT_TRUE(model.parts.at("Q").nodes.empty());
+    EXPECT_EQ(model.instances.at("I1").part, "P");
+    ASSERT_EQ(model.instances.at("I1").nodes.size(), 1u);
+    EXPECT_EQ(model.instances.at("I1").nodes[0].id, 9u);
+    ASSERT_EQ(model.instances.at("I2").nodes.size(), 1u);
+    EXPECT_EQ(model.instances.at("I2").nodes[0].id, 5u);
+    ASSERT_EQ(model.nodes.size(), 1u);
+    EXPECT_EQ(model.nodes[0].id, 6u);
+    EXPECT_EQ(model.instances.count("unnamed_instance"), 1u);
+}
+
+TEST(ReaderScopes, PlacementLinesGiveTranslationThenRotation)
+{
+    auto const model = readDeck(R"(*HEADING
+short placement lines are skipped; lines after both are ignored
+*Instance, name=I, part=P
+1., 2.
+10., 20., 30.
+0., 0., 0., 0., 0., 1.
+0., 0., 0., 0., 0., 1., 90.
+5., 5., 5.
+*End Instance
+*Instance, name=J, part=P
+*Node
+1, 1., 2., 3.
+)");
+    auto const& i = model.instances.at("I");
+    EXPECT_TRUE(i.has_translation);
+    EXPECT_EQ(i.translation, (std::array<double, 3>{10., 20., 30.}));
+    EXPECT_TRUE(i.has_rotation);
+    EXPECT_EQ(i.rotation, (std::array<double, 7>{0., 0., 0., 0., 0., 1., 90.}));
+    EXPECT_FALSE(model.instances.at("J").has_translation);
+}
+
+TEST(ReaderErrors, AFieldThatIsNoNumberEndsTheReadWithItsLocation)
+{
+    struct Case
+    {
+        char const* deck;
+        char const* what;
+        char const* location;
+    };
+    std::vector<Case> const cases = {
+        {"*Heading\n\n*Nset, nset=A\n1, 2\n1, A, 3\n", "invalid stoull argument",
+         "error: deck.inp:5: cannot read a number in line: 1, A, 3\n"},
+        {"*Node\n1, 0., x\n", "invalid stod argument",
+         "error: deck.inp:2: cannot read a number in line: 1, 0., x\n"},
+        {"*Boundary\nSet-1, X\n", "invalid stoi argument",
+         "error: deck.inp:2: cannot read a number in line: Set-1, X\n"},
+        {"*Node\n99999999999999999999, 0.\n", "stoull argument out of range",
+         "error: deck.inp:2: number out of range in line: 99999999999999999999, 0.\n"},
+        {"*Material, name=M\n*Permeability,\n specific=abc\n1e-10\n", "invalid stod argument",
+         "error: deck.inp:2: cannot read a number in line: *Permeability,specific=abc\n"},
+    };
+    for (auto const& c : cases)
+    {
+        LogCapture log;
+        try
+        {
+            readDeck(c.deck);
+            ADD_FAILURE() << "no error for " << c.deck;
+        }
+        catch (std::exception const& e)
+        {
+            EXPECT_STREQ(e.what(), c.what);
+        }
+        EXPECT_THAT(log.text(), HasSubstr(c.location));
+        EXPECT_EQ(countOf(log.text(), "error:"), 1u) << log.text();
+        EXPECT_THAT(log.text(), Not(HasSubstr("INP parsing complete")));
+    }
+}
+
+TEST(ReaderErrors, AnUnopenableFileIsARuntimeError)
+{
+    TempDir dir;
+    auto const path = (dir / "missing.inp").string();
+    LogCapture log;
+    EXPECT_THROW(
+        {
+            try
+            {
+                readInpFile(path);
+            }
+            catch (std::runtime_error const& e)
+            {
+                EXPECT_EQ(e.what(), "Cannot open INP file: " + path);
+                throw;
+            }
+        },
+        std::runtime_error);
+    EXPECT_EQ(log.text(), "error: Cannot open INP file: " + path + "\n");
+}
+
+TEST(ReaderSummary, ADeckWithoutInstancesEndsWithTheGlobalLine)
+{
+    LogCapture log;
+    readDeck("*Node\n1, 0., 0., 0.\r\n2, 1., 0., 0.\n*Element, type=T3D2\n1, 1, 2\n*Step\n"
+             "*Boundary\n1, 1\n");
+    EXPECT_EQ(log.text(), R"(info: Parsing INP file: deck.inp
+info: INP parsing complete:
+info:   Parts: 0
+info:   Instances: 0
+info:   Materials: 0
+info:   Steps: 1
+info:   Ties: 0
+info:   Surfaces: 0
+info:   Initial conditions: 0
+info:   Global BCs: 0
+info:   NSETs: 1
+info:   Step[0] BCs: 1, DLOADs: 0
+info:   Global: 2 nodes, 1 elements
+)");
+}
