@@ -1,5 +1,6 @@
 #include "MeshLib/Vtk/VtuInterface.h"
 
+#include <vtkErrorCode.h>
 #include <vtkNew.h>
 #include <vtkUnstructuredGrid.h>
 #include <vtkXMLUnstructuredGridWriter.h>
@@ -56,7 +57,10 @@ bool VtuInterface::write(std::string const& file_name)
     writer->SetFileName(file_name.c_str());
     writer->SetHeaderTypeToUInt64();
 
-    return writer->Write() > 0;
+    // Some VTK versions report success from Write() even when the file
+    // could not be opened; the error code tells.
+    int const result = writer->Write();
+    return result > 0 && writer->GetErrorCode() == vtkErrorCode::NoError;
 }
 
 bool VtuInterface::write(std::filesystem::path const& file_path)
