@@ -130,7 +130,7 @@ TEST(ResolveElementSet, ScopesInOrder)
              {"Asm", {2, 4}},           // assembly set, offset of I2
              {"Loose", {40}},           // through the number map; 99 unknown
              {"I2.Own", {2}},           // instance's own set
-             X
+             {"I1.Set-A", {1, 2}},      // I1 has no element sets: the part's set
              {"I2.Set-A", {3, 4}},      // I2's own sets lack it: part's set
              {"I2.12", {13}},           // instance offset + label - 1
              {"I2.Own.x", {}},          // rest after the first point is "Own.x"
