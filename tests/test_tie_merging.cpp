@@ -6,6 +6,8 @@
 
 #include "DomainTestModels.h"
 #include "LogCapture.h"
+#include "MeshLib/Elements/Elements.h"
+#include "MeshLib/Node.h"
 #include "converter/DomainMesh.h"
 #include "converter/TieMerging.h"
 
@@ -263,45 +265,38 @@ TEST(TieMerging, QuadraticHexFacesMergeCornersAndMidSideNodes)
 
 TEST(TieFaceNodes, QuadraticRowsAddTheMidSideNodesOfTheFaceEdges)
 {
-    // Mid-side node of each edge (corner pair) of the kinds, as the element
-    // kinds number them.
     struct Kind
     {
         int dimension, node_count, linear_count;
-        std::map<std::pair<int, int>, int> mid;
+        MeshLib::CellType cell_type;
+        std::map<std::pair<int, int>, int> mid;  // corner pair -> mid-side node
     };
-    std::vector<Kind> const kinds = {
-        {2, 6, 3, {{{0, 1}, 3}, {{1, 2}, 4}, {{0, 2}, 5}}},
-        {2, 8, 4, {{{0, 1}, 4}, {{1, 2}, 5}, {{2, 3}, 6}, {{0, 3}, 7}}},
-        {3, 10, 4, {{{0, 1}, 4}, {{1, 2}, 5}, {{0, 2}, 6}, {{0, 3}, 7}, {{1, 3}, 8}, {{2, 3}, 9}}},
-        {3,
-         15,
-         6,
-         {{{0, 1}, 6},
-          {{1, 2}, 7},
-          {{0, 2}, 8},
-          {{0, 3}, 12},
-          {{1, 4}, 13},
-          {{2, 5}, 14},
-          {{3, 4}, 9},
-          {{4, 5}, 10},
-          {{3, 5}, 11}}},
-        {3,
-         20,
-         8,
-         {{{0, 1}, 8},
-          {{1, 2}, 9},
-          {{2, 3}, 10},
-          {{0, 3}, 11},
-          {{4, 5}, 12},
-          {{5, 6}, 13},
-          {{6, 7}, 14},
-          {{4, 7}, 15},
-          {{0, 4}, 16},
-          {{1, 5}, 17},
-          {{2, 6}, 18},
-          {{3, 7}, 19}}},
-    };
+    std::vector<Kind> kinds = {{2, 6, 3, MeshLib::CellType::TRI6, {}},
+                               {2, 8, 4, MeshLib::CellType::QUAD8, {}},
+                               {3, 10, 4, MeshLib::CellType::TET10, {}},
+                               {3, 15, 6, MeshLib::CellType::PRISM15, {}},
+                               {3, 20, 8, MeshLib::CellType::HEX20, {}}};
+    // Which mid-side node sits on which edge, as the element kinds say.
+    for (auto& kind : kinds)
+    {
+        std::vector<MeshLib::Node> nodes;
+        std::vector<MeshLib::Node*> pointers;
+        nodes.reserve(20);
+        for (std::size_t i = 0; i < 20; ++i)
+        {
+            nodes.emplace_back(0.0, 0.0, 0.0, i);
+            pointers.push_back(&nodes.back());
+        }
+        std::unique_ptr<MeshLib::Element> const element(
+            MeshLib::createElement(kind.cell_type, pointers.data()));
+        for (unsigned e = 0; e < element->getEdgeCount(); ++e)
+        {
+            auto const a = static_cast<int>(element->getEdgeNode(e, 0)->getID());
+            auto const b = static_cast<int>(element->getEdgeNode(e, 1)->getID());
+            kind.mid[{std::min(a, b), std::max(a, b)}] =
+                static_cast<int>(element->getEdgeNode(e, 2)->getID());
+        }
+    }
     for (auto const& kind : kinds)
     {
         for (int face = 0;; ++face)
