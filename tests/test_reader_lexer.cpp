@@ -9,6 +9,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace testing_helpers;
@@ -362,22 +363,41 @@ TEST(ReaderErrors, AFieldThatIsNoNumberEndsTheReadWithItsLocation)
 TEST(ReaderErrors, AnUnopenableFileIsARuntimeError)
 {
     TempDir dir;
-    auto const path = (dir / "missing.inp").string();
-    LogCapture log;
-    EXPECT_THROW(
-        {
-            try
+    fs::create_directories(dir / "deck.inp");
+    // A missing file and a directory named like a deck.
+    for (auto const& path : {(dir / "missing.inp").string(), (dir / "deck.inp").string()})
+    {
+        LogCapture log;
+        EXPECT_THROW(
             {
-                readInpFile(path);
-            }
-            catch (std::runtime_error const& e)
-            {
-                EXPECT_EQ(e.what(), "Cannot open INP file: " + path);
-                throw;
-            }
-        },
-        std::runtime_error);
-    EXPECT_EQ(log.text(), "error: Cannot open INP file: " + path + "\n");
+                try
+                {
+                    readInpFile(path);
+                }
+                catch (std::runtime_error const& e)
+                {
+                    EXPECT_EQ(e.what(), "Cannot open INP file: " + path);
+                    throw;
+                }
+            },
+            std::runtime_error);
+        EXPECT_EQ(log.text(), "error: Cannot open INP file: " + path + "\n");
+    }
+}
+
+TEST(ReaderLines, ADeckIsReadFromAPipe)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::string const deck = "*Node\n1, 1., 2., 3.\n2\n";
+    ASSERT_EQ(::write(ends[1], deck.data(), deck.size()), static_cast<ssize_t>(deck.size()));
+    ::close(ends[1]);
+    std::string const path = "/dev/fd/" + std::to_string(ends[0]);
+    auto const model = readInpFile(path);
+    ::close(ends[0]);
+    ASSERT_EQ(model.nodes.size(), 2u);
+    EXPECT_EQ(model.nodes[0].z, 3.);
+    EXPECT_EQ(model.nodes[1].id, 2u);
 }
 
 TEST(ReaderSummary, ADeckWithoutInstancesEndsWithTheGlobalLine)
