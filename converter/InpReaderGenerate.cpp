@@ -254,6 +254,9 @@ void dataNcopy(ReaderState& state, std::string_view line)
             for (std::size_t i = 0; i < 3; ++i)
             {
                 state.ncopy_point_a[i] = toReal(fields[i]);
+            }
+            for (std::size_t i = 0; i < 3; ++i)
+            {
                 state.ncopy_point_b[i] = toReal(fields[3 + i]);
             }
             state.ncopy_angle = toReal(fields[6]);

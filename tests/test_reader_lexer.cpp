@@ -339,6 +339,10 @@ TEST(ReaderErrors, AFieldThatIsNoNumberEndsTheReadWithItsLocation)
          "error: deck.inp:2: cannot read a number in line: Set-1, X\n"},
         {"*Node\n99999999999999999999, 0.\n", "stoull argument out of range",
          "error: deck.inp:2: number out of range in line: 99999999999999999999, 0.\n"},
+        // The fields of a line convert in order: the bad second field ends the
+        // read before the out-of-range fourth one.
+        {"*Ncopy, old set=A\n0., 0., 1.\n0., x, 0., 1e999, 0., 0., 45.\n", "invalid stod argument",
+         "error: deck.inp:3: cannot read a number in line: 0., x, 0., 1e999, 0., 0., 45.\n"},
         {"*Material, name=M\n*Permeability,\n specific=abc\n1e-10\n", "invalid stod argument",
          "error: deck.inp:2: cannot read a number in line: *Permeability,specific=abc\n"},
     };
