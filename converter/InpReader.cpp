@@ -8,7 +8,9 @@
 #include "converter/InpReaderState.h"
 
 #include <array>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -417,20 +419,21 @@ InpModel readInpText(std::string_view text, std::string const& source_name)
 
 InpModel readInpFile(std::string const& path)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
+    // A directory opens as a stream on some systems but holds no deck; a pipe
+    // or other unseekable file is read to its end like any other.
+    std::error_code error;
+    std::ifstream in;
+    if (!std::filesystem::is_directory(path, error))
+    {
+        in.open(path, std::ios::binary);
+    }
+    if (!in.is_open())
     {
         ZEB_ERR("Cannot open INP file: {:s}", path);
         throw std::runtime_error("Cannot open INP file: " + path);
     }
-    std::streamoff const size = in.tellg();
-    std::string text;
-    if (size > 0)
-    {
-        text.resize(static_cast<std::size_t>(size));
-        in.seekg(0);
-        in.read(text.data(), size);
-        text.resize(static_cast<std::size_t>(in.gcount()));
-    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    std::string const text = std::move(content).str();
     return readInpText(text, path);
 }

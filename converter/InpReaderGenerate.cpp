@@ -53,11 +53,12 @@ double norm(Vec3 const& a)
 {
     return std::sqrt(dot(a, a));
 }
-/// Rodrigues rotation of v by angle about the unit axis k.
+/// Rodrigues rotation of v by angle about the unit axis k, the products
+/// evaluated left to right: v cos + (k x v) sin + k (k . v) (1 - cos).
 Vec3 rotate(Vec3 const& v, Vec3 const& k, double angle)
 {
     double const c = std::cos(angle);
-    return v * c + cross(k, v) * std::sin(angle) + k * (dot(k, v) * (1.0 - c));
+    return v * c + cross(k, v) * std::sin(angle) + k * dot(k, v) * (1.0 - c);
 }
 
 InpNode makeNode(std::uint64_t label, Vec3 const& p)
@@ -253,6 +254,9 @@ void dataNcopy(ReaderState& state, std::string_view line)
             for (std::size_t i = 0; i < 3; ++i)
             {
                 state.ncopy_point_a[i] = toReal(fields[i]);
+            }
+            for (std::size_t i = 0; i < 3; ++i)
+            {
                 state.ncopy_point_b[i] = toReal(fields[3 + i]);
             }
             state.ncopy_angle = toReal(fields[6]);

@@ -180,6 +180,40 @@ NCOPY twice with a shift, then twice with a quarter turn about z, then one data 
     EXPECT_EQ(model.nsets.count("Never"), 0u);
 }
 
+TEST(ReaderNcopy, RotationProductsAreTakenLeftToRight)
+{
+    // v' = v cos + (k x v) sin + k (k . v) (1 - cos); for this node and axis
+    // grouping the last product differently changes y in the last bit.
+    auto const model = readDeck(R"(*Node
+1, 1., 2., 3.
+*Nset, nset=A
+1
+*Ncopy, old set=A, new set=B, change number=10
+0., 0., 0.
+0., 0., 0., 1., 1., 1., 45.
+)");
+    ASSERT_EQ(model.nodes.size(), 2u);
+    double const n = std::sqrt(3.0);
+    double const k[3] = {1. / n, 1. / n, 1. / n};
+    double const v[3] = {1., 2., 3.};
+    double const theta = 1.0 * 45. * std::numbers::pi / 180.0;
+    double const c = std::cos(theta);
+    double const s = std::sin(theta);
+    double const kv = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
+    double const kxv[3] = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2],
+                           k[0] * v[1] - k[1] * v[0]};
+    double expected[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        expected[i] = v[i] * c + kxv[i] * s + k[i] * kv * (1.0 - c);
+    }
+    auto const& copy = model.nodes[1];
+    EXPECT_EQ(copy.id, 11u);
+    EXPECT_EQ(copy.x, expected[0]);
+    EXPECT_EQ(copy.y, expected[1]);
+    EXPECT_EQ(copy.z, expected[2]);
+}
+
 TEST(ReaderNcopy, CopiesOfEarlierRoundsAreFoundByLabel)
 {
     // With change number 1 the second round finds node 2, made by the first;

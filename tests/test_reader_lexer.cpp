@@ -9,6 +9,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace testing_helpers;
@@ -338,6 +339,10 @@ TEST(ReaderErrors, AFieldThatIsNoNumberEndsTheReadWithItsLocation)
          "error: deck.inp:2: cannot read a number in line: Set-1, X\n"},
         {"*Node\n99999999999999999999, 0.\n", "stoull argument out of range",
          "error: deck.inp:2: number out of range in line: 99999999999999999999, 0.\n"},
+        // The fields of a line convert in order: the bad second field ends the
+        // read before the out-of-range fourth one.
+        {"*Ncopy, old set=A\n0., 0., 1.\n0., x, 0., 1e999, 0., 0., 45.\n", "invalid stod argument",
+         "error: deck.inp:3: cannot read a number in line: 0., x, 0., 1e999, 0., 0., 45.\n"},
         {"*Material, name=M\n*Permeability,\n specific=abc\n1e-10\n", "invalid stod argument",
          "error: deck.inp:2: cannot read a number in line: *Permeability,specific=abc\n"},
     };
@@ -362,22 +367,41 @@ TEST(ReaderErrors, AFieldThatIsNoNumberEndsTheReadWithItsLocation)
 TEST(ReaderErrors, AnUnopenableFileIsARuntimeError)
 {
     TempDir dir;
-    auto const path = (dir / "missing.inp").string();
-    LogCapture log;
-    EXPECT_THROW(
-        {
-            try
+    fs::create_directories(dir / "deck.inp");
+    // A missing file and a directory named like a deck.
+    for (auto const& path : {(dir / "missing.inp").string(), (dir / "deck.inp").string()})
+    {
+        LogCapture log;
+        EXPECT_THROW(
             {
-                readInpFile(path);
-            }
-            catch (std::runtime_error const& e)
-            {
-                EXPECT_EQ(e.what(), "Cannot open INP file: " + path);
-                throw;
-            }
-        },
-        std::runtime_error);
-    EXPECT_EQ(log.text(), "error: Cannot open INP file: " + path + "\n");
+                try
+                {
+                    readInpFile(path);
+                }
+                catch (std::runtime_error const& e)
+                {
+                    EXPECT_EQ(e.what(), "Cannot open INP file: " + path);
+                    throw;
+                }
+            },
+            std::runtime_error);
+        EXPECT_EQ(log.text(), "error: Cannot open INP file: " + path + "\n");
+    }
+}
+
+TEST(ReaderLines, ADeckIsReadFromAPipe)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::string const deck = "*Node\n1, 1., 2., 3.\n2\n";
+    ASSERT_EQ(::write(ends[1], deck.data(), deck.size()), static_cast<ssize_t>(deck.size()));
+    ::close(ends[1]);
+    std::string const path = "/dev/fd/" + std::to_string(ends[0]);
+    auto const model = readInpFile(path);
+    ::close(ends[0]);
+    ASSERT_EQ(model.nodes.size(), 2u);
+    EXPECT_EQ(model.nodes[0].z, 3.);
+    EXPECT_EQ(model.nodes[1].id, 2u);
 }
 
 TEST(ReaderSummary, ADeckWithoutInstancesEndsWithTheGlobalLine)
