@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+
+#include "MeshLib/CellType.h"
+#include "MeshLib/Elements/Element.h"
+#include "MeshLib/Elements/ElementRules.h"
+#include "MeshLib/Elements/TemplateElement.h"
+
+namespace MeshLib
+{
+using Point = TemplateElement<PointRule1>;
+using Line = TemplateElement<LineRule2>;
+using Line3 = TemplateElement<LineRule3>;
+using Tri = TemplateElement<TriRule3>;
+using Tri6 = TemplateElement<TriRule6>;
+using Quad = TemplateElement<QuadRule4>;
+using Quad8 = TemplateElement<QuadRule8>;
+using Tet = TemplateElement<TetRule4>;
+using Tet10 = TemplateElement<TetRule10>;
+using Hex = TemplateElement<HexRule8>;
+using Hex20 = TemplateElement<HexRule20>;
+using Prism = TemplateElement<PrismRule6>;
+using Prism15 = TemplateElement<PrismRule15>;
+using Pyramid = TemplateElement<PyramidRule5>;
+using Pyramid13 = TemplateElement<PyramidRule13>;
+
+extern template class TemplateElement<PointRule1>;
+extern template class TemplateElement<LineRule2>;
+extern template class TemplateElement<LineRule3>;
+extern template class TemplateElement<TriRule3>;
+extern template class TemplateElement<TriRule6>;
+extern template class TemplateElement<QuadRule4>;
+extern template class TemplateElement<QuadRule8>;
+extern template class TemplateElement<TetRule4>;
+extern template class TemplateElement<TetRule10>;
+extern template class TemplateElement<HexRule8>;
+extern template class TemplateElement<HexRule20>;
+extern template class TemplateElement<PrismRule6>;
+extern template class TemplateElement<PrismRule15>;
+extern template class TemplateElement<PyramidRule5>;
+extern template class TemplateElement<PyramidRule13>;
+
+/// A new element of the kind with the given cell type over the first
+/// node-count pointers of `nodes` (copied); null for INVALID, QUAD9, HEX27
+/// and PRISM18, which have no element kind.
+Element* createElement(CellType type, Node* const* nodes,
+                       std::size_t id = Element::no_id);
+}  // namespace MeshLib

@@ -1,0 +1,125 @@
+#include "MeshLib/Mesh.h"
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+namespace MeshLib
+{
+namespace
+{
+std::atomic<std::size_t> mesh_counter{0};
+}  // namespace
+
+Mesh::Mesh(std::string name, std::vector<Node*> nodes,
+           std::vector<Element*> elements, bool compute_element_neighbors,
+           Properties const& properties)
+    : id_(mesh_counter++),
+      name_(std::move(name)),
+      nodes_(std::move(nodes)),
+      elements_(std::move(elements)),
+      properties_(properties),
+      compute_element_neighbors_(compute_element_neighbors)
+{
+    for (std::size_t i = 0; i < nodes_.size(); ++i)
+    {
+        nodes_[i]->setID(i);
+    }
+    for (std::size_t i = 0; i < elements_.size(); ++i)
+    {
+        elements_[i]->setID(i);
+    }
+    for (auto const* e : elements_)
+    {
+        dimension_ = std::max(dimension_, e->getDimension());
+    }
+    buildConnectedElements();
+    if (compute_element_neighbors_)
+    {
+        computeElementNeighbors();
+    }
+}
+
+Mesh::~Mesh()
+{
+    for (auto* e : elements_)
+    {
+        delete e;
+    }
+    for (auto* n : nodes_)
+    {
+        delete n;
+    }
+}
+
+void Mesh::buildConnectedElements()
+{
+    // Count per node, turn counts into offsets, then fill in element order.
+    std::size_t const n_nodes = nodes_.size();
+    connected_offsets_.assign(n_nodes + 1, 0);
+    for (auto const* e : elements_)
+    {
+        unsigned const n = e->getNodeCount();
+        for (unsigned k = 0; k < n; ++k)
+        {
+            ++connected_offsets_[e->getNode(k)->getID() + 1];
+        }
+    }
+    for (std::size_t i = 0; i < n_nodes; ++i)
+    {
+        connected_offsets_[i + 1] += connected_offsets_[i];
+    }
+    connected_.assign(connected_offsets_[n_nodes], nullptr);
+    std::vector<std::size_t> fill(connected_offsets_.begin(),
+                                  connected_offsets_.end() - 1);
+    for (auto* e : elements_)
+    {
+        unsigned const n = e->getNodeCount();
+        for (unsigned k = 0; k < n; ++k)
+        {
+            connected_[fill[e->getNode(k)->getID()]++] = e;
+        }
+    }
+}
+
+std::span<Element* const> Mesh::getConnectedElements(Node const& node) const
+{
+    std::size_t const i = node.getID();
+    return {connected_.data() + connected_offsets_[i],
+            connected_offsets_[i + 1] - connected_offsets_[i]};
+}
+
+void Mesh::computeElementNeighbors()
+{
+    std::vector<Element*> candidates;
+    for (auto* e : elements_)
+    {
+        candidates.clear();
+        unsigned const n_base = e->getBaseNodeCount();
+        for (unsigned k = 0; k < n_base; ++k)
+        {
+            auto const list = getConnectedElements(*e->getNode(k));
+            candidates.insert(candidates.end(), list.begin(), list.end());
+        }
+        std::sort(candidates.begin(), candidates.end(),
+                  [](Element const* a, Element const* b)
+                  { return a->getID() < b->getID(); });
+        candidates.erase(std::unique(candidates.begin(), candidates.end()),
+                         candidates.end());
+        for (auto* c : candidates)
+        {
+            if (auto const face = e->addNeighbor(c); face && c != e)
+            {
+                c->setNeighbor(e, *face);
+            }
+        }
+    }
+}
+
+std::unique_ptr<Mesh> createMesh(std::string name, std::vector<Node*> nodes,
+                                 std::vector<Element*> elements)
+{
+    return std::make_unique<Mesh>(std::move(name), std::move(nodes),
+                                  std::move(elements));
+}
+}  // namespace MeshLib

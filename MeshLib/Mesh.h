@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "MeshLib/Elements/Element.h"
+#include "MeshLib/Node.h"
+#include "MeshLib/Properties.h"
+
+namespace MeshLib
+{
+/// A mesh: owns its nodes, elements and property vectors. Building a mesh
+/// numbers nodes and elements by position and records which elements use
+/// each node.
+class Mesh
+{
+public:
+    /// Takes over the nodes and elements; clones the given properties.
+    Mesh(std::string name, std::vector<Node*> nodes,
+         std::vector<Element*> elements, bool compute_element_neighbors = false,
+         Properties const& properties = Properties());
+    virtual ~Mesh();
+
+    Mesh(Mesh const&) = delete;
+    Mesh& operator=(Mesh const&) = delete;
+
+    std::size_t getID() const { return id_; }
+    std::string const& getName() const { return name_; }
+    /// Largest element dimension; 0 without elements.
+    unsigned getDimension() const { return dimension_; }
+
+    std::size_t getNodeCount() const { return nodes_.size(); }
+    std::size_t getElementCount() const { return elements_.size(); }
+    std::vector<Node*> const& getNodes() const { return nodes_; }
+    std::vector<Element*> const& getElements() const { return elements_; }
+    /// No range check.
+    Node const* getNode(std::size_t i) const { return nodes_[i]; }
+    Node* getNode(std::size_t i) { return nodes_[i]; }
+    Element const* getElement(std::size_t i) const { return elements_[i]; }
+    Element* getElement(std::size_t i) { return elements_[i]; }
+
+    Properties& getProperties() { return properties_; }
+    Properties const& getProperties() const { return properties_; }
+
+    /// The elements using `node` (looked up by its id), in element order;
+    /// an element listing the node twice appears twice.
+    std::span<Element* const> getConnectedElements(Node const& node) const;
+
+    /// Fills the neighbour slots of all elements from shared corner nodes.
+    void computeElementNeighbors();
+
+private:
+    void buildConnectedElements();
+
+    std::size_t id_;
+    unsigned dimension_ = 0;
+    std::string name_;
+    std::vector<Node*> nodes_;
+    std::vector<Element*> elements_;
+    Properties properties_;
+    // Connected-element lists in one block: the list of node i is
+    // connected_[connected_offsets_[i] .. connected_offsets_[i + 1]).
+    std::vector<std::size_t> connected_offsets_;
+    std::vector<Element*> connected_;
+    bool compute_element_neighbors_;
+};
+
+/// An owned mesh of the given nodes and elements, without neighbours and
+/// properties.
+std::unique_ptr<Mesh> createMesh(std::string name, std::vector<Node*> nodes,
+                                 std::vector<Element*> elements);
+}  // namespace MeshLib

@@ -1,0 +1,117 @@
+#include "MeshLib/Utils/addPropertyToMesh.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "BaseLib/Logging.h"
+#include "MeshLib/Elements/Element.h"
+#include "MeshLib/Mesh.h"
+
+namespace MeshLib
+{
+void addPropertyToMesh(Mesh& mesh, std::string_view name,
+                       MeshItemType item_type, int number_of_components,
+                       std::span<std::size_t const> values)
+{
+    std::size_t const n_tuples =
+        number_of_components > 0
+            ? values.size() / static_cast<std::size_t>(number_of_components)
+            : 0;
+    if (item_type == MeshItemType::Node && n_tuples != mesh.getNodeCount())
+    {
+        ZEB_FATAL_IN("MeshLib::addPropertyToMesh",
+                     "Error number of nodes ({:d}) does not match the number "
+                     "of tuples ({:d}).",
+                     mesh.getNodeCount(), n_tuples);
+    }
+    if (item_type == MeshItemType::Cell && n_tuples != mesh.getElementCount())
+    {
+        ZEB_FATAL_IN("MeshLib::addPropertyToMesh",
+                     "Error number of elements ({:d}) does not match the "
+                     "number of tuples ({:d}).",
+                     mesh.getElementCount(), n_tuples);
+    }
+    auto* vector = mesh.getProperties().addPropertyVector<std::size_t>(
+        name, item_type, number_of_components);
+    if (vector == nullptr)
+    {
+        ZEB_FATAL_IN("MeshLib::addPropertyToMesh",
+                     "Error while creating PropertyVector '{:s}'.", name);
+    }
+    vector->assign(values.begin(), values.end());
+}
+
+PropertyVector<int> const* getMaterialIDs(Mesh const& mesh)
+{
+    auto const& properties = mesh.getProperties();
+    if (properties.hasPropertyVector<int>("MaterialIDs", MeshItemType::Cell, 1))
+    {
+        return properties.getPropertyVector<int>("MaterialIDs",
+                                                 MeshItemType::Cell, 1);
+    }
+    if (properties.hasPropertyVector("MaterialIDs"))
+    {
+        ZEB_WARN(
+            "The 'MaterialIDs' mesh property exists but is either of wrong "
+            "type (must be int), or it is not defined on element / cell "
+            "data.");
+    }
+    return nullptr;
+}
+
+PropertyVector<int>* getMaterialIDs(Mesh& mesh)
+{
+    return const_cast<PropertyVector<int>*>(
+        getMaterialIDs(static_cast<Mesh const&>(mesh)));
+}
+
+std::unique_ptr<Mesh> createMeshFromElementSelection(
+    std::string mesh_name, std::vector<Element*> elements)
+{
+    ZEB_DBUG("Found {:d} elements in the mesh", elements.size());
+
+    std::vector<std::size_t> bulk_element_ids;
+    bulk_element_ids.reserve(elements.size());
+    for (auto const* e : elements)
+    {
+        bulk_element_ids.push_back(e->getID());
+    }
+
+    // Own copy of every source node, made once per source id.
+    std::unordered_map<std::size_t, Node*> id_to_new_node;
+    std::vector<Node*> new_nodes;
+    for (auto* e : elements)
+    {
+        unsigned const n = e->getNodeCount();
+        for (unsigned k = 0; k < n; ++k)
+        {
+            Node const* source = e->getNode(k);
+            auto [it, inserted] = id_to_new_node.try_emplace(source->getID(), nullptr);
+            if (inserted)
+            {
+                it->second = new Node(*source);
+                new_nodes.push_back(it->second);
+            }
+            e->setNode(k, it->second);
+        }
+    }
+
+    std::sort(new_nodes.begin(), new_nodes.end(),
+              [](Node const* a, Node const* b) { return a->getID() < b->getID(); });
+    std::vector<std::size_t> bulk_node_ids;
+    bulk_node_ids.reserve(new_nodes.size());
+    for (auto const* n : new_nodes)
+    {
+        bulk_node_ids.push_back(n->getID());
+    }
+
+    auto mesh = std::make_unique<Mesh>(std::move(mesh_name), std::move(new_nodes),
+                                       std::move(elements), true);
+    addPropertyToMesh(*mesh, "bulk_element_ids", MeshItemType::Cell, 1,
+                      bulk_element_ids);
+    addPropertyToMesh(*mesh, getBulkIDString(MeshItemType::Node),
+                      MeshItemType::Node, 1, bulk_node_ids);
+    return mesh;
+}
+}  // namespace MeshLib
