@@ -124,8 +124,7 @@ std::unique_ptr<MeshLib::Mesh> buildSubMesh(
     {
         raw_elements.push_back(element.release());
     }
-    auto mesh = std::make_unique<MeshLib::Mesh>(name, std::move(raw_nodes),
-                                                std::move(raw_elements));
+    auto mesh = MeshLib::createMesh(name, std::move(raw_nodes), std::move(raw_elements));
 
     MeshLib::addPropertyToMesh(*mesh, "bulk_node_ids", MeshLib::MeshItemType::Node, 1,
                                bulk_node_ids);
