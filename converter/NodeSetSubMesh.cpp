@@ -175,9 +175,17 @@ public:
             {
                 bucket.emplace_back(keyOf(refs[k]), refs[k]);
             }
-            // Stable: faces of one key stay in the order they were met.
-            std::stable_sort(bucket.begin(), bucket.end(),
-                             [](auto const& x, auto const& y) { return x.first < y.first; });
+            // Faces of one key stay in the order they were met: a reference
+            // orders by candidate position, then face index.
+            std::sort(bucket.begin(), bucket.end(),
+                      [](auto const& x, auto const& y)
+                      {
+                          if (x.first < y.first)
+                              return true;
+                          if (y.first < x.first)
+                              return false;
+                          return x.second < y.second;
+                      });
             for (std::size_t g = 0; g < bucket.size();)
             {
                 std::size_t end = g + 1;
