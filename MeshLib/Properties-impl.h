@@ -2,6 +2,7 @@
 
 // Template members of MeshLib::Properties; included by Properties.h.
 
+#include <memory>
 #include <type_traits>
 
 #include "BaseLib/Logging.h"
@@ -19,10 +20,10 @@ PropertyVector<T>* Properties::addPropertyVector(std::string_view name,
                 name);
         return nullptr;
     }
-    auto* vector = new PropertyVector<T>(std::string(name), mesh_item_type,
-                                         n_components);
-    properties_.emplace(std::string(name), vector);
-    return vector;
+    auto vector = std::make_unique<PropertyVector<T>>(std::string(name),
+                                                      mesh_item_type, n_components);
+    properties_.emplace(std::string(name), vector.get());
+    return vector.release();
 }
 
 template <typename T>

@@ -307,3 +307,27 @@ TEST(CreateMeshFromElementSelection, EmptySelectionGivesEmptyMesh)
     EXPECT_EQ(mesh->getElementCount(), 0u);
     EXPECT_TRUE(mesh->getProperties().getPropertyVector<std::size_t>("bulk_node_ids")->empty());
 }
+
+TEST(Mesh, NonConformingSharedCornersMakeNoNeighbours)
+{
+    // A tetrahedron over corners 0, 2 and 5 of a cube: a face of the
+    // tetrahedron, but no face of the cube holds all three.
+    auto cube = testing_helpers::makeReferenceElement(MeshLib::CellType::HEX8);
+    std::vector<Node*> nodes;
+    for (auto& n : cube.nodes)
+    {
+        nodes.push_back(n.release());
+    }
+    nodes.push_back(new Node(2, 2, 2));
+    auto* hex = cube.element.release();
+    auto* tet = new MeshLib::Tet({nodes[0], nodes[2], nodes[5], nodes[8]});
+    Mesh const mesh("nonconforming", nodes, {hex, tet}, true);
+    for (unsigned i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(hex->getNeighbor(i), nullptr);
+    }
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(tet->getNeighbor(i), nullptr);
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <vtkCellData.h>
+#include <vtkFieldData.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkUnstructuredGridAlgorithm.h>
+
+namespace MeshLib
+{
+class Mesh;
+
+/// VTK source presenting a mesh as an unstructured grid: points through the
+/// mesh's nodes, one cell per element, every output property as an array
+/// over the property's own storage. The mesh must outlive the pipeline run.
+class VtkMappedMeshSource final : public vtkUnstructuredGridAlgorithm
+{
+public:
+    static VtkMappedMeshSource* New();
+    vtkTypeMacro(VtkMappedMeshSource, vtkUnstructuredGridAlgorithm)
+    void PrintSelf(std::ostream& os, vtkIndent indent) override;
+
+    void setMesh(Mesh const* mesh)
+    {
+        mesh_ = mesh;
+        this->Modified();
+    }
+    Mesh const* getMesh() const { return mesh_; }
+
+protected:
+    VtkMappedMeshSource();
+    ~VtkMappedMeshSource() override = default;
+
+    vtkTypeBool ProcessRequest(vtkInformation* request,
+                               vtkInformationVector** inputVector,
+                               vtkInformationVector* outputVector) override;
+    int RequestData(vtkInformation* request, vtkInformationVector** inputVector,
+                    vtkInformationVector* outputVector) override;
+    int RequestInformation(vtkInformation* request,
+                           vtkInformationVector** inputVector,
+                           vtkInformationVector* outputVector) override;
+
+private:
+    VtkMappedMeshSource(VtkMappedMeshSource const&) = delete;
+    void operator=(VtkMappedMeshSource const&) = delete;
+
+    void addProperties();
+
+    Mesh const* mesh_ = nullptr;
+    int number_of_dimensions_ = 0;
+    int number_of_nodes_ = 0;
+    // Destroyed in reverse order: field, cell and point data, then points.
+    vtkNew<vtkPoints> points_;
+    vtkNew<vtkPointData> point_data_;
+    vtkNew<vtkCellData> cell_data_;
+    vtkNew<vtkFieldData> field_data_;
+};
+}  // namespace MeshLib

@@ -1,0 +1,6 @@
+#include "MeshLib/Vtk/VtkMeshNodalCoordinatesTemplate-impl.h"
+
+namespace MeshLib
+{
+template class VtkMeshNodalCoordinatesTemplate<double>;
+}  // namespace MeshLib

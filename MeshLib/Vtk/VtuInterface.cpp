@@ -1,0 +1,77 @@
+#include "MeshLib/Vtk/VtuInterface.h"
+
+#include <vtkErrorCode.h>
+#include <vtkNew.h>
+#include <vtkUnstructuredGrid.h>
+#include <vtkXMLUnstructuredGridWriter.h>
+#include <vtkXMLWriter.h>
+
+#include "BaseLib/Logging.h"
+#include "MeshLib/Mesh.h"
+#include "MeshLib/Vtk/VtkMappedMeshSource.h"
+
+namespace MeshLib
+{
+VtuInterface::VtuInterface(Mesh const* mesh, int data_mode, bool compress)
+    : mesh_(mesh), data_mode_(data_mode), use_compressor_(compress)
+{
+}
+
+bool VtuInterface::write(std::string const& file_name)
+{
+    if (mesh_ == nullptr)
+    {
+        ZEB_ERR("VtuInterface::write(): No mesh specified.");
+        return false;
+    }
+
+    vtkNew<VtkMappedMeshSource> source;
+    source->setMesh(mesh_);
+    source->Modified();
+
+    vtkNew<vtkXMLUnstructuredGridWriter> writer;
+    source->Update();
+    writer->SetInputConnection(source->GetOutputPort());
+
+    if (use_compressor_)
+    {
+        writer->SetCompressorTypeToZLib();
+    }
+    else
+    {
+        writer->SetCompressorTypeToNone();
+    }
+    writer->SetDataMode(data_mode_);
+    if (data_mode_ == vtkXMLWriter::Appended)
+    {
+        writer->SetEncodeAppendedData(1);
+    }
+    vtkNew<vtkUnstructuredGrid> copy;
+    if (data_mode_ == vtkXMLWriter::Ascii)
+    {
+        // ASCII output is written from ordinary arrays.
+        source->Update();
+        copy->DeepCopy(source->GetOutput());
+        writer->SetInputData(copy);
+    }
+    writer->SetFileName(file_name.c_str());
+    writer->SetHeaderTypeToUInt64();
+
+    // Some VTK versions report success from Write() even when the file
+    // could not be opened; the error code tells.
+    int const result = writer->Write();
+    return result > 0 && writer->GetErrorCode() == vtkErrorCode::NoError;
+}
+
+bool VtuInterface::write(std::filesystem::path const& file_path)
+{
+    return write(file_path.string());
+}
+
+bool writeVtuFile(Mesh const& mesh, std::string const& path)
+{
+    ZEB_INFO("Writing VTU file: {:s}", path);
+    VtuInterface vtu(&mesh, vtkXMLWriter::Appended, false);
+    return vtu.write(std::filesystem::path(path));
+}
+}  // namespace MeshLib
