@@ -9,13 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "MeshLib/Mesh.h"
 #include "converter/InpModel.h"
 #include "converter/TieMerging.h"
-
-namespace MeshLib
-{
-class Mesh;
-}
 
 /// Every material name of the model, in name order, numbered from 0.
 std::map<std::string, std::int32_t> buildMaterialIndexMap(InpModel const& model);

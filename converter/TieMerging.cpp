@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -322,29 +323,40 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> pairTiedNodes(
         return pairTiedNodesExhaustive(nodes, slaves, masters, tolerance);
 
     std::uint64_t const count = nodes.size();
-    // Cells slightly larger than the tolerance: a master closer than the
-    // tolerance lies in the slave's cell or one of its 26 neighbours, even
-    // with the rounding of the coordinate / cell-size quotients.
-    double const cell = tolerance * (1.0 + 1e-6);
-    auto const cellOf = [cell](InpNode const& n)
+    // Cells of (slightly more than) twice the tolerance: along each axis a
+    // master closer than the tolerance lies in the slave's cell or in the
+    // one neighbour on the side of the cell's middle the slave is on, so 8
+    // cells hold every candidate. The margin covers the rounding of the
+    // coordinate / cell-size quotients, which stay small (below 1e9).
+    double const cell = 2.0 * tolerance * (1.0 + 1e-6);
+    double constexpr max_quotient = 1e9;
+    struct Scaled
     {
-        return CellKey{static_cast<std::int64_t>(std::floor(n.x / cell)),
-                       static_cast<std::int64_t>(std::floor(n.y / cell)),
-                       static_cast<std::int64_t>(std::floor(n.z / cell))};
+        double q[3];
     };
-    // Quotients beyond this cannot be cell indices; such nodes are so far
-    // from all others that the tolerance (0.001 of the largest coordinate)
-    // can only be met by comparing them one by one.
-    double constexpr max_index = 1e9;
-    auto const hashable = [cell, max_index](InpNode const& n)
+    auto const scaled = [cell](InpNode const& n)
+    { return Scaled{{n.x / cell, n.y / cell, n.z / cell}}; };
+    auto const hashable = [max_quotient](Scaled const& s)
     {
-        return isFinite(n) && std::abs(n.x / cell) < max_index &&
-               std::abs(n.y / cell) < max_index && std::abs(n.z / cell) < max_index;
+        return std::abs(s.q[0]) < max_quotient && std::abs(s.q[1]) < max_quotient &&
+               std::abs(s.q[2]) < max_quotient;
+    };
+    auto const keyOf = [](Scaled const& s)
+    {
+        return CellKey{static_cast<std::int64_t>(std::floor(s.q[0])),
+                       static_cast<std::int64_t>(std::floor(s.q[1])),
+                       static_cast<std::int64_t>(std::floor(s.q[2]))};
     };
 
-    std::unordered_map<CellKey, std::vector<std::uint64_t>, CellKeyHash> grid;
+    // Masters sorted by cell; each cell is a range of that array.
+    struct Entry
+    {
+        CellKey key;
+        std::uint64_t number;
+    };
+    std::vector<Entry> entries;
     std::vector<std::uint64_t> unhashed_masters;
-    grid.reserve(masters.size());
+    entries.reserve(masters.size());
     for (auto const t : masters)
     {
         if (t < 1 || t > count)
@@ -352,10 +364,27 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> pairTiedNodes(
         auto const& n = nodes[t - 1];
         if (!isFinite(n))
             continue;  // never closer than a finite tolerance to anything
-        if (hashable(n))
-            grid[cellOf(n)].push_back(t);
+        auto const s = scaled(n);
+        if (hashable(s))
+            entries.push_back({keyOf(s), t});
         else
             unhashed_masters.push_back(t);
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](Entry const& a, Entry const& b)
+              {
+                  return std::tie(a.key.i, a.key.j, a.key.k, a.number) <
+                         std::tie(b.key.i, b.key.j, b.key.k, b.number);
+              });
+    std::unordered_map<CellKey, std::pair<std::size_t, std::size_t>, CellKeyHash> cells;
+    cells.reserve(entries.size());
+    for (std::size_t begin = 0; begin < entries.size();)
+    {
+        std::size_t end = begin + 1;
+        while (end < entries.size() && entries[end].key == entries[begin].key)
+            ++end;
+        cells.emplace(entries[begin].key, std::make_pair(begin, end));
+        begin = end;
     }
 
     std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
@@ -368,18 +397,26 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> pairTiedNodes(
             continue;
         std::uint64_t best = 0;
         double best_distance = 0.0;
-        if (hashable(slave))
+        auto const scaled_slave = scaled(slave);
+        if (hashable(scaled_slave))
         {
-            auto const c = cellOf(slave);
-            for (std::int64_t di = -1; di <= 1; ++di)
-                for (std::int64_t dj = -1; dj <= 1; ++dj)
-                    for (std::int64_t dk = -1; dk <= 1; ++dk)
+            auto const c = keyOf(scaled_slave);
+            std::int64_t side[3];
+            for (int a = 0; a < 3; ++a)
+            {
+                double const f = scaled_slave.q[a] - std::floor(scaled_slave.q[a]);
+                side[a] = f < 0.5 ? -1 : 1;
+            }
+            for (std::int64_t di : {std::int64_t{0}, side[0]})
+                for (std::int64_t dj : {std::int64_t{0}, side[1]})
+                    for (std::int64_t dk : {std::int64_t{0}, side[2]})
                     {
-                        auto const found = grid.find({c.i + di, c.j + dj, c.k + dk});
-                        if (found == grid.end())
+                        auto const found = cells.find({c.i + di, c.j + dj, c.k + dk});
+                        if (found == cells.end())
                             continue;
-                        for (auto const t : found->second)
+                        for (auto e = found->second.first; e < found->second.second; ++e)
                         {
+                            auto const t = entries[e].number;
                             if (t != s)
                                 consider(slave, nodes, t, tolerance, best, best_distance);
                         }
@@ -387,14 +424,10 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> pairTiedNodes(
         }
         else
         {
-            for (auto const& [key, members] : grid)
+            for (auto const& e : entries)
             {
-                (void)key;
-                for (auto const t : members)
-                {
-                    if (t != s)
-                        consider(slave, nodes, t, tolerance, best, best_distance);
-                }
+                if (e.number != s)
+                    consider(slave, nodes, e.number, tolerance, best, best_distance);
             }
         }
         for (auto const t : unhashed_masters)

@@ -83,3 +83,24 @@ inline InpModel twoCubeTieModel(double gap)
     return model;
 }
 }  // namespace domain_test
+
+namespace domain_test
+{
+/// The 20 nodes of a C3D20 box, numbered first + 0 ... first + 19: the
+/// corners as boxNodes, then the edge midpoints in Abaqus order.
+inline std::vector<InpNode> quadraticBoxNodes(std::uint64_t first, std::array<double, 3> lo,
+                                              std::array<double, 3> hi)
+{
+    auto nodes = boxNodes(first, lo, hi);
+    int const edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                              {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    for (int e = 0; e < 12; ++e)
+    {
+        auto const& a = nodes[static_cast<std::size_t>(edges[e][0])];
+        auto const& b = nodes[static_cast<std::size_t>(edges[e][1])];
+        nodes.push_back(node(first + 8 + static_cast<std::uint64_t>(e), (a.x + b.x) / 2,
+                             (a.y + b.y) / 2, (a.z + b.z) / 2));
+    }
+    return nodes;
+}
+}  // namespace domain_test
