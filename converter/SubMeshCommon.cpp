@@ -1,6 +1,7 @@
 #include "converter/SubMeshCommon.h"
 
 #include <array>
+#include <utility>
 
 #include "MeshLib/Elements/Elements.h"
 #include "MeshLib/Mesh.h"
@@ -39,7 +40,14 @@ FaceKey makeFaceKey(MeshLib::Element const& element, bool const use_faces,
     {
         key.nodes[k] = element.getNode(local[k])->getID();
     }
-    std::sort(key.nodes.begin(), key.nodes.begin() + base);
+    // Insertion sort of at most four entries.
+    for (unsigned k = 1; k < base; ++k)
+    {
+        for (unsigned j = k; j > 0 && key.nodes[j] < key.nodes[j - 1]; --j)
+        {
+            std::swap(key.nodes[j], key.nodes[j - 1]);
+        }
+    }
     return key;
 }
 
