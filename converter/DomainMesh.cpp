@@ -1,0 +1,382 @@
+#include "converter/DomainMesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+#include "BaseLib/Logging.h"
+#include "MeshLib/Elements/Element.h"
+#include "MeshLib/Mesh.h"
+#include "MeshLib/Node.h"
+#include "converter/AbaqusElementTypes.h"
+
+namespace
+{
+using MaterialIndex = std::map<std::string, std::int32_t>;
+
+/// Element label -> material id of the first section (in order) whose set
+/// exists, contains the label and names a known material.
+std::unordered_map<std::uint64_t, std::int32_t> materialIdsByLabel(
+    std::vector<InpSection> const& sections, InpSetMap const& elsets,
+    MaterialIndex const& material_index)
+{
+    std::unordered_map<std::uint64_t, std::int32_t> ids;
+    for (auto const& section : sections)
+    {
+        auto const set = elsets.find(section.elset);
+        if (set == elsets.end())
+            continue;
+        auto const material = material_index.find(section.material);
+        if (material == material_index.end())
+            continue;
+        for (auto const label : set->second)
+            ids.emplace(label, material->second);  // an earlier section keeps it
+    }
+    return ids;
+}
+
+std::int32_t materialIdOf(std::unordered_map<std::uint64_t, std::int32_t> const& ids,
+                          std::uint64_t label)
+{
+    auto const it = ids.find(label);
+    return it == ids.end() ? 0 : it->second;
+}
+
+/// Translation, then rotation about the axis a -> b (Rodrigues' formula).
+void place(InpInstance const& instance, InpNode& node)
+{
+    if (instance.has_translation)
+    {
+        node.x += instance.translation[0];
+        node.y += instance.translation[1];
+        node.z += instance.translation[2];
+    }
+    if (!instance.has_rotation)
+        return;
+    auto const& r = instance.rotation;
+    double const a[3] = {r[0], r[1], r[2]};
+    double const axis[3] = {r[3] - r[0], r[4] - r[1], r[5] - r[2]};
+    double const length =
+        std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    if (!(length > 1e-30))
+        return;
+    double const pi = 3.141592653589793;
+    double const theta = r[6] * pi / 180.0;
+    double const k[3] = {axis[0] / length, axis[1] / length, axis[2] / length};
+    double const v[3] = {node.x - a[0], node.y - a[1], node.z - a[2]};
+    double const c = std::cos(theta);
+    double const s = std::sin(theta);
+    double const k_cross_v[3] = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2],
+                                 k[0] * v[1] - k[1] * v[0]};
+    double const k_dot_v = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
+    node.x = a[0] + v[0] * c + k_cross_v[0] * s + k[0] * k_dot_v * (1 - c);
+    node.y = a[1] + v[1] * c + k_cross_v[1] * s + k[1] * k_dot_v * (1 - c);
+    node.z = a[2] + v[2] * c + k_cross_v[2] * s + k[2] * k_dot_v * (1 - c);
+}
+
+/// Owns nodes and elements until they are handed to a mesh.
+struct MeshParts
+{
+    std::vector<MeshLib::Node*> nodes;
+    std::vector<MeshLib::Element*> elements;
+
+    MeshParts() = default;
+    MeshParts(MeshParts const&) = delete;
+    MeshParts& operator=(MeshParts const&) = delete;
+    ~MeshParts()
+    {
+        for (auto* e : elements)
+            delete e;
+        for (auto* n : nodes)
+            delete n;
+    }
+};
+
+/// Number -> index pairs sorted by number, a later pair replacing an earlier
+/// one with the same number.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> lastByNumber(
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs)
+{
+    auto const by_number = [](auto const& a, auto const& b) { return a.first < b.first; };
+    if (!std::is_sorted(pairs.begin(), pairs.end(), by_number))
+        std::stable_sort(pairs.begin(), pairs.end(), by_number);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> result;
+    result.reserve(pairs.size());
+    for (auto const& p : pairs)
+    {
+        if (!result.empty() && result.back().first == p.first)
+            result.back() = p;
+        else
+            result.push_back(p);
+    }
+    return result;
+}
+
+template <typename T>
+T const& ownOrPart(T const& own, InpPart const* part, T InpPart::*member)
+{
+    return own.empty() && part ? part->*member : own;
+}
+}  // namespace
+
+MaterialIndex buildMaterialIndexMap(InpModel const& model)
+{
+    MaterialIndex index;
+    std::int32_t k = 0;
+    for (auto const& [name, material] : model.materials)
+    {
+        (void)material;
+        index.emplace_hint(index.end(), name, k++);
+    }
+    return index;
+}
+
+CombinedMesh combineDeckMesh(InpModel const& model, MaterialIndex const& material_index)
+{
+    CombinedMesh combined;
+    if (model.instances.empty())
+    {
+        combined.nodes = model.nodes;
+        combined.elements = model.elements;
+        auto const ids = materialIdsByLabel(model.sections, model.elsets, material_index);
+        combined.material_ids.reserve(combined.elements.size());
+        for (auto const& element : combined.elements)
+            combined.material_ids.push_back(materialIdOf(ids, element.id));
+        combined.missing_node_labels.resize(combined.elements.size());
+        return combined;
+    }
+
+    std::uint64_t element_offset = 0;
+    for (auto const& [instance_name, instance] : model.instances)
+    {
+        ZEB_INFO("Processing instance: {:s} (part: {:s})", instance_name, instance.part);
+        auto const part_it = model.parts.find(instance.part);
+        InpPart const* part = part_it == model.parts.end() ? nullptr : &part_it->second;
+        auto const& nodes = ownOrPart(instance.nodes, part, &InpPart::nodes);
+        auto const& elements = ownOrPart(instance.elements, part, &InpPart::elements);
+        auto const& elsets = ownOrPart(instance.elsets, part, &InpPart::elsets);
+        auto const& sections = ownOrPart(instance.sections, part, &InpPart::sections);
+
+        std::unordered_map<std::uint64_t, std::uint64_t> position_by_label;
+        position_by_label.reserve(nodes.size());
+        for (auto const& source : nodes)
+        {
+            std::uint64_t const position = combined.nodes.size();
+            position_by_label[source.id] = position;
+            InpNode node = source;
+            place(instance, node);
+            node.id = position + 1;
+            combined.nodes.push_back(node);
+        }
+
+        auto const material_ids = materialIdsByLabel(sections, elsets, material_index);
+        for (auto const& source : elements)
+        {
+            InpElement element;
+            element.id = combined.elements.size() + 1;
+            element.type = source.type;
+            element.nodes.reserve(source.nodes.size());
+            std::optional<std::uint64_t> missing;
+            for (auto const label : source.nodes)
+            {
+                auto const found = position_by_label.find(label);
+                if (found == position_by_label.end())
+                {
+                    missing = label;
+                    break;
+                }
+                element.nodes.push_back(found->second + 1);
+            }
+            if (missing)
+                element.nodes.clear();
+            combined.elements.push_back(std::move(element));
+            combined.material_ids.push_back(materialIdOf(material_ids, source.id));
+            combined.missing_node_labels.push_back(missing);
+        }
+
+        for (auto const& [set_name, numbers] : elsets)
+        {
+            auto& combined_set = combined.element_sets[instance_name + "." + set_name];
+            combined_set.reserve(combined_set.size() + numbers.size());
+            for (auto const number : numbers)
+                combined_set.push_back(number + element_offset);
+        }
+        element_offset += elements.size();
+    }
+    return combined;
+}
+
+std::unique_ptr<MeshLib::Mesh> buildDomainMesh(
+    InpModel const& model, std::string const& mesh_name,
+    std::map<std::uint64_t, std::uint64_t>* node_number_map,
+    std::map<std::uint64_t, std::uint64_t>* element_number_map)
+{
+    auto const material_index = buildMaterialIndexMap(model);
+    CombinedMesh combined = combineDeckMesh(model, material_index);
+
+    if (combined.nodes.empty())
+    {
+        ZEB_ERR("No nodes found in INP data");
+        return nullptr;
+    }
+    if (combined.elements.empty())
+    {
+        ZEB_ERR("No elements found in INP data");
+        return nullptr;
+    }
+
+    std::map<std::uint64_t, std::uint64_t> merge_map;
+    if (!model.ties.empty() && !model.instances.empty())
+        merge_map = mergeTiedNodes(model, combined);
+
+    ZEB_INFO("Building mesh: {:d} nodes, {:d} elements", combined.nodes.size(),
+             combined.elements.size());
+
+    MeshParts parts;
+    parts.nodes.reserve(combined.nodes.size());
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> number_index;
+    number_index.reserve(combined.nodes.size());
+    for (std::size_t i = 0; i < combined.nodes.size(); ++i)
+    {
+        auto const& n = combined.nodes[i];
+        parts.nodes.push_back(new MeshLib::Node(n.x, n.y, n.z, i));
+        number_index.emplace_back(n.id, i);
+    }
+    number_index = lastByNumber(std::move(number_index));
+    std::unordered_map<std::uint64_t, std::uint64_t> node_index;
+    node_index.reserve(number_index.size());
+    for (auto const& [number, index] : number_index)
+        node_index.emplace(number, index);
+
+    std::map<std::uint64_t, std::uint64_t> node_numbers;
+    if (node_number_map)
+    {
+        for (auto const& [number, index] : number_index)
+            node_numbers.emplace_hint(node_numbers.end(), number, index);
+        for (auto const& [slave, master] : merge_map)
+        {
+            if (auto const it = node_index.find(master); it != node_index.end())
+                node_numbers[slave] = it->second;
+        }
+    }
+
+    std::vector<std::int32_t> material_ids;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> element_numbers;
+    std::vector<MeshLib::Node*> element_nodes;
+    for (std::size_t i = 0; i < combined.elements.size(); ++i)
+    {
+        auto const& element = combined.elements[i];
+        if (i < combined.missing_node_labels.size() && combined.missing_node_labels[i])
+        {
+            ZEB_WARN("Element {:d}: node {:d} not found in node map", element.id,
+                     *combined.missing_node_labels[i]);
+            continue;
+        }
+        element_nodes.clear();
+        bool complete = true;
+        for (auto const number : element.nodes)
+        {
+            auto const it = node_index.find(number);
+            if (it == node_index.end())
+            {
+                ZEB_WARN("Element {:d}: node {:d} not found in node map", element.id, number);
+                complete = false;
+                break;
+            }
+            element_nodes.push_back(parts.nodes[it->second]);
+        }
+        if (!complete)
+            continue;
+        auto* created = createElement(element.type, element_nodes, i);
+        if (!created)
+        {
+            ZEB_WARN("Skipping unsupported element {:d} of type {:s}", element.id,
+                     element.type);
+            continue;
+        }
+        element_numbers.emplace_back(element.id, parts.elements.size());
+        parts.elements.push_back(created);
+        material_ids.push_back(i < combined.material_ids.size() ? combined.material_ids[i] : 0);
+    }
+
+    if (parts.elements.empty())
+    {
+        ZEB_ERR("No valid elements created");
+        return nullptr;
+    }
+    if (element_number_map)
+    {
+        for (auto const& [number, index] : lastByNumber(std::move(element_numbers)))
+            element_number_map->insert_or_assign(element_number_map->end(), number, index);
+    }
+
+    // Nodes used by no element are dropped; the others keep their order.
+    std::vector<bool> used(parts.nodes.size(), false);
+    std::size_t used_count = 0;
+    for (auto const* e : parts.elements)
+    {
+        for (unsigned k = 0; k < e->getNodeCount(); ++k)
+        {
+            auto const index = e->getNode(k)->getID();
+            if (!used[index])
+            {
+                used[index] = true;
+                ++used_count;
+            }
+        }
+    }
+    if (used_count < parts.nodes.size())
+    {
+        ZEB_INFO("Removing {:d} unused nodes ({:d} -> {:d})", parts.nodes.size() - used_count,
+                 parts.nodes.size(), used_count);
+        std::uint64_t constexpr removed = std::numeric_limits<std::uint64_t>::max();
+        std::vector<std::uint64_t> new_index(parts.nodes.size(), removed);
+        std::vector<MeshLib::Node*> kept;
+        kept.reserve(used_count);
+        for (std::size_t i = 0; i < parts.nodes.size(); ++i)
+        {
+            if (used[i])
+            {
+                new_index[i] = kept.size();
+                kept.push_back(parts.nodes[i]);
+                parts.nodes[i]->setID(new_index[i]);
+            }
+            else
+            {
+                delete parts.nodes[i];
+            }
+        }
+        parts.nodes = std::move(kept);
+        for (auto it = node_numbers.begin(); it != node_numbers.end();)
+        {
+            auto const index = new_index[it->second];
+            if (index == removed)
+            {
+                it = node_numbers.erase(it);
+            }
+            else
+            {
+                it->second = index;
+                ++it;
+            }
+        }
+    }
+    if (node_number_map)
+        *node_number_map = std::move(node_numbers);
+
+    auto mesh = MeshLib::createMesh(mesh_name, std::move(parts.nodes), std::move(parts.elements));
+    parts.nodes.clear();
+    parts.elements.clear();
+
+    if (auto* ids = mesh->getProperties().addPropertyVector<std::int32_t>(
+            "MaterialIDs", MeshLib::MeshItemType::Cell, 1))
+    {
+        ids->assign(material_ids.begin(), material_ids.end());
+    }
+
+    ZEB_INFO("Mesh created: {:d} nodes, {:d} elements, dimension {:d}", mesh->getNodeCount(),
+             mesh->getElementCount(), mesh->getDimension());
+    return mesh;
+}

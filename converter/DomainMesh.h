@@ -1,0 +1,32 @@
+#pragma once
+
+// The domain mesh: every node and every supported element of the deck in one
+// mesh, instances placed, tied surfaces merged, with the material of every
+// element in the cell property "MaterialIDs".
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "MeshLib/Mesh.h"
+#include "converter/InpModel.h"
+#include "converter/TieMerging.h"
+
+/// Every material name of the model, in name order, numbered from 0.
+std::map<std::string, std::int32_t> buildMaterialIndexMap(InpModel const& model);
+
+/// The deck's nodes and elements in one global numbering with their
+/// material ids: the top-level lists as they are (labels serve as numbers)
+/// when there are no instances, otherwise every instance in name order,
+/// placed by its translation and rotation and numbered 1, 2, 3, ...
+CombinedMesh combineDeckMesh(InpModel const& model,
+                             std::map<std::string, std::int32_t> const& material_index);
+
+/// Builds the domain mesh, or returns null (with an error line) when the
+/// deck has no usable mesh. The maps, when given, receive global node
+/// (element) number -> index in the mesh.
+std::unique_ptr<MeshLib::Mesh> buildDomainMesh(
+    InpModel const& model, std::string const& mesh_name,
+    std::map<std::uint64_t, std::uint64_t>* node_number_map,
+    std::map<std::uint64_t, std::uint64_t>* element_number_map);

@@ -1,0 +1,78 @@
+#pragma once
+
+// Merging of tied surfaces: every slave-surface node with a master-surface
+// node close enough is replaced by the nearest such master, so that tied
+// instances share their nodes in the domain mesh.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "converter/InpModel.h"
+#include "converter/SetResolution.h"
+
+/// The deck's mesh in one global numbering, before mesh nodes and elements
+/// exist. Node and element numbers are the 1-based positions in the lists
+/// (with instances) or the deck's own labels (without).
+struct CombinedMesh
+{
+    std::vector<InpNode> nodes;        ///< `id` = global node number
+    std::vector<InpElement> elements;  ///< `id` = global element number, `nodes` global node numbers
+    std::vector<std::int32_t> material_ids;  ///< one per element
+    /// One per element: the first node label of the element that its
+    /// instance does not define. Such an element has an empty `nodes` list
+    /// and is not turned into a mesh element.
+    std::vector<std::optional<std::uint64_t>> missing_node_labels;
+    /// "instance.set" -> global element numbers (instances only).
+    InpSetMap element_sets;
+};
+
+/// Local node indices of face `face` (0-based) of an element of the given
+/// dimension and node count: the corners and, for quadratic kinds, the
+/// mid-side nodes of the face's edges. Empty when there is no such face.
+std::span<int const> tieFaceNodes(int dimension, int node_count, int face);
+
+/// Distance below which a slave node merges: 0.001 of the largest absolute
+/// coordinate, at least 1e-6.
+double tieTolerance(std::vector<InpNode> const& nodes);
+
+/// 0-based positions in the combined element list of an element set
+/// (assembly set, combined instance set, model set).
+std::vector<std::uint64_t> resolveTieElementSet(InpModel const& model,
+                                                CombinedMesh const& combined,
+                                                OffsetMap const& element_offsets,
+                                                std::string const& name);
+
+/// Global numbers of the nodes on the faces of a surface. A name
+/// "prefix.short" falls back to the surface "short", and its element sets
+/// to "prefix.set".
+std::set<std::uint64_t> collectSurfaceNodes(InpModel const& model,
+                                            CombinedMesh const& combined,
+                                            OffsetMap const& element_offsets,
+                                            std::string const& name);
+
+/// (slave, master) for every slave number (ascending) that has a master
+/// strictly closer than `tolerance`: the nearest one, the smallest number on
+/// equal distances, never the slave itself. Numbers are 1-based positions
+/// in `nodes`; numbers outside the list are ignored.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> pairTiedNodes(
+    std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& slaves,
+    std::set<std::uint64_t> const& masters, double tolerance);
+
+/// The same pairs found by comparing every slave with every master.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> pairTiedNodesExhaustive(
+    std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& slaves,
+    std::set<std::uint64_t> const& masters, double tolerance);
+
+/// Merges the tied surfaces of every tie of the model into `combined`:
+/// element node references are redirected, merged nodes removed and
+/// collapsed elements dropped. Returns slave number -> number of the node
+/// that replaces it (always a node that stays). Chains of merges are
+/// followed to their end; in a cycle the smallest number stays.
+std::map<std::uint64_t, std::uint64_t> mergeTiedNodes(InpModel const& model,
+                                                      CombinedMesh& combined);

@@ -1,0 +1,318 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "DomainTestModels.h"
+#include "LogCapture.h"
+#include "MeshLib/Elements/Element.h"
+#include "MeshLib/Mesh.h"
+#include "converter/DomainMesh.h"
+
+using namespace domain_test;
+using MeshLib::CellType;
+using testing_helpers::LogCapture;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using NumberMap = std::map<std::uint64_t, std::uint64_t>;
+
+namespace
+{
+struct Built
+{
+    std::unique_ptr<MeshLib::Mesh> mesh;
+    NumberMap nodes;
+    NumberMap elements;
+    std::string log;
+};
+
+Built build(InpModel const& model)
+{
+    Built b;
+    LogCapture log;
+    b.mesh = buildDomainMesh(model, "deck_domain", &b.nodes, &b.elements);
+    b.log = log.text();
+    return b;
+}
+
+std::vector<std::int32_t> materialIds(MeshLib::Mesh const& mesh)
+{
+    auto const* ids = mesh.getProperties().getPropertyVector<std::int32_t>(
+        "MaterialIDs", MeshLib::MeshItemType::Cell, 1);
+    return {ids->begin(), ids->end()};
+}
+
+std::array<double, 3> coordinates(MeshLib::Mesh const& mesh, std::size_t i)
+{
+    auto const& n = *mesh.getNode(i);
+    return {n[0], n[1], n[2]};
+}
+
+void expectNear(std::array<double, 3> const& actual, std::array<double, 3> const& expected)
+{
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(actual[i], expected[i], 1e-12) << "component " << i;
+}
+
+/// Part "P": triangle 1 (1,0,0), 2 (0,0,0), 3 (0,1,0); element 1.
+InpPart trianglePart()
+{
+    InpPart part;
+    part.name = "P";
+    part.nodes = {node(1, 1, 0), node(2, 0, 0), node(3, 0, 1)};
+    part.elements = {element(1, "CPS3", {1, 2, 3})};
+    return part;
+}
+}  // namespace
+
+TEST(DomainMesh, FlatDeckKeepsItsLabelsAsMapKeys)
+{
+    InpModel model;
+    model.nodes = {node(40, 1, 1), node(10, 0, 0), node(20, 1, 0), node(50, 9, 9),
+                   node(30, 0, 1)};
+    model.elements = {element(7, "CPS3", {10, 20, 40}), element(3, "CPS3", {10, 40, 30})};
+    auto const b = build(model);
+    ASSERT_NE(b.mesh, nullptr);
+    EXPECT_EQ(b.mesh->getName(), "deck_domain");
+    // Node 50 is used by no element.
+    EXPECT_EQ(b.nodes, (NumberMap{{40, 0}, {10, 1}, {20, 2}, {30, 3}}));
+    EXPECT_EQ(b.elements, (NumberMap{{7, 0}, {3, 1}}));
+    EXPECT_EQ(b.mesh->getNodeCount(), 4u);
+    expectNear(coordinates(*b.mesh, b.nodes.at(30)), {0, 1, 0});
+    EXPECT_EQ(b.mesh->getElement(1)->getNode(2), b.mesh->getNode(b.nodes.at(30)));
+    EXPECT_EQ(b.log,
+              "info: Building mesh: 5 nodes, 2 elements\n"
+              "info: Removing 1 unused nodes (5 -> 4)\n"
+              "info: Mesh created: 4 nodes, 2 elements, dimension 2\n");
+    EXPECT_THAT(materialIds(*b.mesh), ElementsAre(0, 0));
+}
+
+TEST(DomainMesh, InstancesAreNumberedInNameOrderAndPlaced)
+{
+    InpModel model;
+    model.parts["P"] = trianglePart();
+    model.instances["Moved"] = instanceOf("Moved", "P", {0, 0, 5});
+    auto& moved = model.instances["Moved"];
+    moved.rotation = {0, 0, 0, 0, 0, 1, 90};  // about z through the origin
+    moved.has_rotation = true;
+    model.instances["Fixed"] = instanceOf("Fixed", "P");
+    model.instances["Still"] = instanceOf("Still", "P", {2, 0, 0});
+    auto& still = model.instances["Still"];
+    still.rotation = {1, 1, 1, 1, 1, 1, 90};  // no axis: not rotated
+    still.has_rotation = true;
+
+    auto const b = build(model);
+    ASSERT_NE(b.mesh, nullptr);
+    EXPECT_THAT(b.log, HasSubstr("info: Processing instance: Fixed (part: P)\n"
+                                 "info: Processing instance: Moved (part: P)\n"
+                                 "info: Processing instance: Still (part: P)\n"
+                                 "info: Building mesh: 9 nodes, 3 elements\n"));
+    EXPECT_EQ(b.nodes, (NumberMap{{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {7, 6},
+                                  {8, 7}, {9, 8}}));
+    EXPECT_EQ(b.elements, (NumberMap{{1, 0}, {2, 1}, {3, 2}}));
+    expectNear(coordinates(*b.mesh, 0), {1, 0, 0});
+    // Translated to (1, 0, 5), then turned by 90 degrees about z.
+    expectNear(coordinates(*b.mesh, 3), {0, 1, 5});
+    expectNear(coordinates(*b.mesh, 5), {-1, 0, 5});
+    expectNear(coordinates(*b.mesh, 6), {3, 0, 0});
+    expectNear(coordinates(*b.mesh, 8), {2, 1, 0});
+    EXPECT_EQ(b.mesh->getElement(1)->getNode(0), b.mesh->getNode(3));
+}
+
+TEST(DomainMesh, MaterialIdsFromTheFirstMatchingSection)
+{
+    InpModel model;
+    model.materials["B"].name = "B";
+    model.materials["A"].name = "A";
+    model.nodes = {node(1, 0, 0), node(2, 1, 0), node(3, 0, 1)};
+    for (std::uint64_t id = 1; id <= 5; ++id)
+        model.elements.push_back(element(id, "CPS3", {1, 2, 3}));
+    model.elsets = {{"SetB", {1, 4}}, {"SetX", {2}}, {"SetA", {4, 5}}};
+    model.sections = {{"NoSuchSet", "A"},
+                      {"SetX", "Missing"},  // unknown material: passed over
+                      {"SetB", "B"},
+                      {"SetA", "A"}};
+    auto const b = build(model);
+    ASSERT_NE(b.mesh, nullptr);
+    // Names in order: A = 0, B = 1. Element 4 is in SetB first.
+    EXPECT_THAT(materialIds(*b.mesh), ElementsAre(1, 0, 0, 1, 0));
+    EXPECT_EQ(buildMaterialIndexMap(model), (std::map<std::string, std::int32_t>{{"A", 0}, {"B", 1}}));
+
+    // Instances look their source labels up in the part's sections.
+    InpModel assembly;
+    assembly.materials = model.materials;
+    InpPart part = trianglePart();
+    part.elements.push_back(element(2, "CPS3", {1, 2, 3}));
+    part.elsets["Second"] = {2};
+    part.sections = {{"Second", "B"}};
+    assembly.parts["P"] = part;
+    assembly.instances["I1"] = instanceOf("I1", "P");
+    assembly.instances["I2"] = instanceOf("I2", "P");
+    auto const a = build(assembly);
+    ASSERT_NE(a.mesh, nullptr);
+    EXPECT_THAT(materialIds(*a.mesh), ElementsAre(0, 1, 0, 1));
+}
+
+TEST(DomainMesh, UnsupportedAndMisnumberedElementsAreSkippedWithTheirNodes)
+{
+    InpModel model;
+    model.materials["Hard"].name = "Hard";
+    model.materials["Soft"].name = "Soft";
+    model.nodes = boxNodes(1, {0, 0, 0}, {1, 1, 1});
+    auto const shell = boxNodes(9, {5, 5, 5}, {6, 6, 6});
+    model.nodes.insert(model.nodes.end(), shell.begin(), shell.begin() + 4);
+    auto const second = boxNodes(13, {0, 0, 1}, {1, 1, 2});
+    model.nodes.insert(model.nodes.end(), second.begin(), second.end());
+    model.elements = {element(1, "C3D8", {1, 2, 3, 4, 5, 6, 7, 8}),
+                      element(2, "S4R", {9, 10, 11, 12}),
+                      element(3, "C3D8R", {13, 14, 15, 16, 17, 18, 19, 20}),
+                      element(4, "C3D8", {1, 2, 3, 4, 5, 6, 7, 999})};
+    model.elsets = {{"First", {1}}, {"Rest", {2, 3, 4}}};
+    model.sections = {{"First", "Soft"}, {"Rest", "Hard"}};
+
+    auto const b = build(model);
+    ASSERT_NE(b.mesh, nullptr);
+    EXPECT_THAT(b.log, HasSubstr("warning: Unsupported ABAQUS element type: S4R\n"
+                                 "warning: Skipping unsupported element 2 of type S4R\n"));
+    EXPECT_THAT(b.log, HasSubstr("warning: Element 4: node 999 not found in node map\n"));
+    EXPECT_THAT(b.log, HasSubstr("info: Removing 4 unused nodes (20 -> 16)\n"));
+    EXPECT_THAT(b.log, HasSubstr("info: Mesh created: 16 nodes, 2 elements, dimension 3\n"));
+    EXPECT_EQ(b.elements, (NumberMap{{1, 0}, {3, 1}}));
+    for (std::uint64_t removed = 9; removed <= 12; ++removed)
+        EXPECT_EQ(b.nodes.count(removed), 0u) << removed;
+    EXPECT_EQ(b.nodes.at(13), 8u);
+    EXPECT_EQ(b.mesh->getElement(0)->getCellType(), CellType::HEX8);
+    EXPECT_EQ(b.mesh->getElement(1)->getCellType(), CellType::HEX8);
+    EXPECT_EQ(b.mesh->getElement(1)->getNode(0), b.mesh->getNode(8));
+    expectNear(coordinates(*b.mesh, 8), {0, 0, 1});
+    EXPECT_THAT(materialIds(*b.mesh), ElementsAre(1, 0));
+    // Mesh numbering: node i has id i.
+    for (std::size_t i = 0; i < b.mesh->getNodeCount(); ++i)
+        EXPECT_EQ(b.mesh->getNode(i)->getID(), i);
+}
+
+TEST(DomainMesh, InstanceElementNamingANodeItsInstanceLacksIsSkipped)
+{
+    InpModel model;
+    InpPart part = trianglePart();
+    part.nodes.push_back(node(4, 1, 1));
+    part.elements.push_back(element(2, "CPS3", {2, 3, 7}));  // no node 7 in the part
+    model.parts["P"] = part;
+    model.instances["I1"] = instanceOf("I1", "P");
+    model.instances["I2"] = instanceOf("I2", "P", {0, 0, 1});
+    // Global node 7 exists (I2's node 3), but must not be used by I1's element.
+    auto const b = build(model);
+    ASSERT_NE(b.mesh, nullptr);
+    EXPECT_THAT(b.log, HasSubstr("warning: Element 2: node 7 not found in node map\n"));
+    EXPECT_THAT(b.log, HasSubstr("warning: Element 4: node 7 not found in node map\n"));
+    EXPECT_THAT(b.log, HasSubstr("info: Removing 2 unused nodes (8 -> 6)\n"));
+    EXPECT_EQ(b.elements, (NumberMap{{1, 0}, {3, 1}}));
+    EXPECT_EQ(b.mesh->getElementCount(), 2u);
+}
+
+TEST(DomainMesh, DecksWithoutAUsableMeshGiveNothing)
+{
+    struct Case
+    {
+        InpModel model;
+        std::string error;
+    };
+    InpModel no_nodes;
+    no_nodes.elements = {element(1, "CPS3", {1, 2, 3})};
+    InpModel no_elements;
+    no_elements.nodes = {node(1, 0, 0)};
+    InpModel no_valid = no_elements;
+    no_valid.elements = {element(1, "S4R", {1, 1, 1, 1}), element(2, "CPS3", {1, 2, 3})};
+    InpModel missing_part;
+    missing_part.instances["I"] = instanceOf("I", "Nowhere");
+    for (auto const& c : std::vector<Case>{{no_nodes, "error: No nodes found in INP data\n"},
+                                           {no_elements, "error: No elements found in INP data\n"},
+                                           {no_valid, "error: No valid elements created\n"},
+                                           {missing_part, "error: No nodes found in INP data\n"}})
+    {
+        NumberMap nodes, elements;
+        LogCapture log;
+        EXPECT_EQ(buildDomainMesh(c.model, "m", &nodes, &elements), nullptr);
+        EXPECT_THAT(log.text(), HasSubstr(c.error));
+    }
+    // The maps are optional.
+    InpModel fine;
+    fine.nodes = {node(1, 0, 0), node(2, 1, 0), node(3, 0, 1)};
+    fine.elements = {element(1, "CPS3", {1, 2, 3})};
+    EXPECT_NE(buildDomainMesh(fine, "m", nullptr, nullptr), nullptr);
+}
+
+TEST(DomainMesh, TiedCubesShareTheirFaceNodes)
+{
+    auto const b = build(twoCubeTieModel(0.0005));
+    ASSERT_NE(b.mesh, nullptr);
+    EXPECT_EQ(b.mesh->getNodeCount(), 12u);
+    EXPECT_EQ(b.mesh->getElementCount(), 2u);
+    EXPECT_THAT(b.log, HasSubstr("info: Building mesh: 12 nodes, 2 elements\n"));
+    // Slaves point at their masters' mesh nodes.
+    EXPECT_EQ(b.nodes.size(), 16u);
+    EXPECT_EQ(b.nodes.at(9), b.nodes.at(2));
+    EXPECT_EQ(b.nodes.at(16), b.nodes.at(7));
+    EXPECT_EQ(b.mesh->getElement(1)->getNode(0), b.mesh->getNode(b.nodes.at(2)));
+
+    auto const apart = build(twoCubeTieModel(0.01));
+    ASSERT_NE(apart.mesh, nullptr);
+    EXPECT_EQ(apart.mesh->getNodeCount(), 16u);
+
+    // Without instances ties are not merged.
+    InpModel flat;
+    flat.nodes = boxNodes(1, {0, 0, 0}, {1, 1, 1});
+    flat.elements = {element(1, "C3D8", {1, 2, 3, 4, 5, 6, 7, 8})};
+    flat.elsets["All"] = {1};
+    flat.surfaces["S"].faces = {{"All", "S1"}};
+    flat.surfaces["T"].faces = {{"All", "S1"}};
+    flat.ties = {tie("T", "S", "T")};
+    auto const f = build(flat);
+    ASSERT_NE(f.mesh, nullptr);
+    EXPECT_THAT(f.log, Not(HasSubstr("Tie")));
+}
+
+TEST(DomainMesh, NoElementIsLostThroughSelfPairsOrChains)
+{
+    // A node on both surfaces.
+    auto both = twoCubeTieModel(0.0);
+    both.surfaces["Both"].faces = {{"A.Set-1", "S4"}, {"B.Set-1", "S6"}};
+    both.ties = {tie("T", "A-Right", "Both")};
+    auto const b = build(both);
+    ASSERT_NE(b.mesh, nullptr);
+    EXPECT_EQ(b.mesh->getElementCount(), 2u);
+    EXPECT_EQ(b.mesh->getNodeCount(), 12u);
+    EXPECT_THAT(b.log, Not(HasSubstr("not found in node map")));
+
+    // A master merged away by a later tie.
+    auto chain = twoCubeTieModel(0.0);
+    chain.instances["C"] = instanceOf("C", "Cube", {1, 0, 0});
+    chain.surfaces["C-Left"].faces = {{"C.Set-1", "S6"}};
+    chain.ties = {tie("T1", "B-Left", "A-Right"), tie("T2", "A-Right", "C-Left")};
+    auto const c = build(chain);
+    ASSERT_NE(c.mesh, nullptr);
+    EXPECT_EQ(c.mesh->getElementCount(), 3u);
+    EXPECT_EQ(c.mesh->getNodeCount(), 16u);
+    EXPECT_THAT(c.log, Not(HasSubstr("not found in node map")));
+    // Node 9 (B) went to 2 (A), which went to 17 (C): all three meet in one node.
+    EXPECT_EQ(c.nodes.at(9), c.nodes.at(17));
+    EXPECT_EQ(c.nodes.at(2), c.nodes.at(17));
+    EXPECT_EQ(c.mesh->getElement(0)->getNode(1), c.mesh->getElement(1)->getNode(0));
+    EXPECT_EQ(c.mesh->getElement(0)->getNode(1), c.mesh->getElement(2)->getNode(0));
+}
+
+TEST(DomainMesh, QuadraticTiedCubesShareTheirFaceNodes)
+{
+    InpModel model = twoCubeTieModel(0.0);
+    auto& part = model.parts["Cube"];
+    part.nodes = quadraticBoxNodes(1, {0, 0, 0}, {1, 1, 1});
+    part.elements = {element(1, "C3D20R", {})};
+    for (std::uint64_t i = 1; i <= 20; ++i)
+        part.elements[0].nodes.push_back(i);
+    auto const b = build(model);
+    ASSERT_NE(b.mesh, nullptr);
+    EXPECT_EQ(b.mesh->getNodeCount(), 32u);
+    EXPECT_EQ(b.mesh->getElement(1)->getCellType(), CellType::HEX20);
+}

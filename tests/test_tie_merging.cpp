@@ -1,0 +1,402 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "DomainTestModels.h"
+#include "LogCapture.h"
+#include "MeshLib/Elements/Elements.h"
+#include "MeshLib/Node.h"
+#include "converter/DomainMesh.h"
+#include "converter/TieMerging.h"
+
+using namespace domain_test;
+using testing_helpers::LogCapture;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using MergeMap = std::map<std::uint64_t, std::uint64_t>;
+
+namespace
+{
+struct Merged
+{
+    CombinedMesh combined;
+    MergeMap merge_map;
+    std::string log;
+};
+
+Merged merge(InpModel const& model)
+{
+    Merged m;
+    m.combined = combineDeckMesh(model, buildMaterialIndexMap(model));
+    LogCapture log;
+    m.merge_map = mergeTiedNodes(model, m.combined);
+    m.log = log.text();
+    return m;
+}
+
+std::set<std::uint64_t> surfaceNodes(InpModel const& model, std::string const& name)
+{
+    auto const combined = combineDeckMesh(model, buildMaterialIndexMap(model));
+    return collectSurfaceNodes(model, combined, buildElementOffsetMap(model), name);
+}
+
+std::set<std::uint64_t> nodeNumbers(CombinedMesh const& combined)
+{
+    std::set<std::uint64_t> numbers;
+    for (auto const& n : combined.nodes)
+        numbers.insert(n.id);
+    return numbers;
+}
+
+/// Every node an element refers to is still in the combined node list.
+void expectNoDanglingReferences(CombinedMesh const& combined)
+{
+    auto const numbers = nodeNumbers(combined);
+    for (auto const& e : combined.elements)
+        for (auto const n : e.nodes)
+            EXPECT_TRUE(numbers.count(n)) << "element " << e.id << " node " << n;
+}
+}  // namespace
+
+TEST(TieMerging, TouchingCubesMergeTheSlaveFaceIntoTheMasterFace)
+{
+    for (double const gap : {0.0, 0.0005})
+    {
+        auto const m = merge(twoCubeTieModel(gap));
+        // B's x = 0 face (nodes 9, 12, 13, 16) onto A's x = 1 face.
+        EXPECT_EQ(m.merge_map, (MergeMap{{9, 2}, {12, 3}, {13, 6}, {16, 7}})) << gap;
+        EXPECT_EQ(m.log,
+                  "info: Processing Tie constraint: T1\n"
+                  "info:   Slave surface 'B-Left': 4 nodes\n"
+                  "info:   Master surface 'A-Right': 4 nodes\n"
+                  "info:   Merged 4 node pairs (tolerance=2.00e-03)\n"
+                  "info: After Tie merging: 12 nodes (4 removed)\n");
+        ASSERT_EQ(m.combined.elements.size(), 2u);
+        EXPECT_THAT(m.combined.elements[1].nodes, ElementsAre(2, 10, 11, 3, 6, 14, 15, 7));
+        expectNoDanglingReferences(m.combined);
+    }
+}
+
+TEST(TieMerging, GapWiderThanTheToleranceMergesNothing)
+{
+    auto const m = merge(twoCubeTieModel(0.01));
+    EXPECT_THAT(m.merge_map, IsEmpty());
+    EXPECT_THAT(m.log, HasSubstr("info:   Merged 0 node pairs (tolerance=2.01e-03)\n"));
+    EXPECT_THAT(m.log, Not(HasSubstr("After Tie merging")));
+    EXPECT_EQ(m.combined.nodes.size(), 16u);
+}
+
+TEST(TieMerging, ToleranceIsAThousandthOfTheLargestCoordinateAtLeast1e6)
+{
+    EXPECT_EQ(tieTolerance({}), 1e-6);
+    EXPECT_EQ(tieTolerance({node(1, 0.0005, -0.0009, 0)}), 1e-6);
+    EXPECT_DOUBLE_EQ(tieTolerance({node(1, 1, -3, 2), node(2, NAN, 0, 0)}), 0.003);
+
+    // A tiny model: tolerance 1e-6, a 5e-7 gap merges, 2e-6 does not.
+    auto tiny = [](double gap)
+    {
+        InpModel model = twoCubeTieModel(0.0);
+        for (auto& n : model.parts["Cube"].nodes)
+        {
+            n.x *= 1e-4;
+            n.y *= 1e-4;
+            n.z *= 1e-4;
+        }
+        model.instances["B"].translation = {1e-4 + gap, 0, 0};
+        return model;
+    };
+    auto const close = merge(tiny(5e-7));
+    EXPECT_THAT(close.log, HasSubstr("Merged 4 node pairs (tolerance=1.00e-06)"));
+    auto const apart = merge(tiny(2e-6));
+    EXPECT_THAT(apart.log, HasSubstr("Merged 0 node pairs (tolerance=1.00e-06)"));
+}
+
+TEST(TieMerging, FaceLabels)
+{
+    auto model = twoCubeTieModel(0.0);
+    struct Case
+    {
+        std::string label;
+        std::set<std::uint64_t> nodes;
+    };
+    for (auto const& c : std::vector<Case>{{"S4", {2, 3, 6, 7}},
+                                           {"s4", {2, 3, 6, 7}},
+                                           {"P4", {2, 3, 6, 7}},
+                                           {"S 4x", {2, 3, 6, 7}},
+                                           {"S1", {1, 2, 3, 4}},
+                                           {"S7", {}},
+                                           {"S0", {}},
+                                           {"S-1", {}},
+                                           {"SPOS", {}},
+                                           {"S", {}},
+                                           {"F4", {}},
+                                           {"S99999999999", {}}})
+    {
+        model.surfaces["Probe"].faces = {{"A.Set-1", c.label}};
+        EXPECT_EQ(surfaceNodes(model, "Probe"), c.nodes) << c.label;
+    }
+}
+
+TEST(TieMerging, SurfaceAndSetLookUps)
+{
+    auto model = twoCubeTieModel(0.0);
+    model.surfaces["Left"].faces = {{"Set-1", "S6"}};
+    // "B.Left" is not a surface: the short name is, and its set "Set-1"
+    // resolves only as "B.Set-1".
+    EXPECT_EQ(surfaceNodes(model, "B.Left"), (std::set<std::uint64_t>{9, 12, 13, 16}));
+    // The whole name wins over the short name.
+    model.surfaces["B.Left"].faces = {{"A.Set-1", "S6"}};
+    EXPECT_EQ(surfaceNodes(model, "B.Left"), (std::set<std::uint64_t>{1, 4, 5, 8}));
+    // Assembly element sets use the instance's element offset; model sets
+    // are 1-based positions.
+    model.assembly_elsets["AsmB"] = {"B", {1}};
+    model.elsets["Second"] = {2};
+    model.surfaces["ViaAsm"].faces = {{"AsmB", "S6"}, {"Second", "S1"}, {"Nothing", "S1"}};
+    EXPECT_EQ(surfaceNodes(model, "ViaAsm"),
+              (std::set<std::uint64_t>{9, 10, 11, 12, 13, 16}));
+
+    LogCapture log;
+    EXPECT_THAT(surfaceNodes(model, "X.Missing"), IsEmpty());
+    EXPECT_THAT(log.text(), HasSubstr("warning: Tie surface 'X.Missing' not found\n"));
+}
+
+TEST(TieMerging, NodeOnBothSurfacesNeverPairsWithItself)
+{
+    auto model = twoCubeTieModel(0.0);
+    // Slave A's face; master both faces. Each A node has itself (smaller
+    // number) and a coincident B node at distance 0: it must take B's.
+    model.surfaces["Both"].faces = {{"A.Set-1", "S4"}, {"B.Set-1", "S6"}};
+    model.ties = {tie("T", "A-Right", "Both")};
+    auto const m = merge(model);
+    EXPECT_EQ(m.merge_map, (MergeMap{{2, 9}, {3, 12}, {6, 13}, {7, 16}}));
+    EXPECT_EQ(m.combined.elements.size(), 2u);
+    expectNoDanglingReferences(m.combined);
+
+    // A surface tied to itself merges nothing.
+    model.ties = {tie("Self", "A-Right", "A-Right")};
+    auto const self = merge(model);
+    EXPECT_THAT(self.merge_map, IsEmpty());
+    EXPECT_THAT(self.log, HasSubstr("Merged 0 node pairs"));
+}
+
+TEST(TieMerging, ChainsEndAtAKeptNodeAndCyclesKeepTheSmallestNumber)
+{
+    // C coincides with B: B's left face goes to A, A's right face to C.
+    auto model = twoCubeTieModel(0.0);
+    model.instances["C"] = instanceOf("C", "Cube", {1, 0, 0});
+    model.surfaces["C-Left"].faces = {{"C.Set-1", "S6"}};
+    model.ties = {tie("T1", "B-Left", "A-Right"), tie("T2", "A-Right", "C-Left")};
+    auto const chain = merge(model);
+    EXPECT_EQ(chain.merge_map, (MergeMap{{2, 17},
+                                         {3, 20},
+                                         {6, 21},
+                                         {7, 24},
+                                         {9, 17},
+                                         {12, 20},
+                                         {13, 21},
+                                         {16, 24}}));
+    EXPECT_THAT(chain.log, HasSubstr("After Tie merging: 16 nodes (8 removed)"));
+    EXPECT_EQ(chain.combined.elements.size(), 3u);
+    expectNoDanglingReferences(chain.combined);
+
+    model.instances.erase("C");
+    model.ties = {tie("T1", "B-Left", "A-Right"), tie("T2", "A-Right", "B-Left")};
+    auto const cycle = merge(model);
+    EXPECT_EQ(cycle.merge_map, (MergeMap{{9, 2}, {12, 3}, {13, 6}, {16, 7}}));
+    EXPECT_THAT(cycle.log, HasSubstr("After Tie merging: 12 nodes (4 removed)"));
+    expectNoDanglingReferences(cycle.combined);
+}
+
+TEST(TieMerging, CollapsedElementsAreDroppedWithTheirMaterialIds)
+{
+    InpModel model = twoCubeTieModel(0.0);
+    model.materials["Hard"].name = "Hard";
+    model.materials["Soft"].name = "Soft";
+    // A is flattened in y, so its two right-face nodes at y = 0 and y = 1e-4
+    // both find B's node 9 (and 6, 7 both find 13).
+    InpPart thin = unitCubePart("Thin");
+    for (auto& n : thin.nodes)
+        n.y *= 1e-4;
+    thin.sections = {{"Set-1", "Soft"}};
+    model.parts["Thin"] = thin;
+    model.parts["Cube"].sections = {{"Set-1", "Hard"}};
+    model.instances["A"].part = "Thin";
+    model.ties = {tie("T", "A-Right", "B-Left")};
+
+    auto const m = merge(model);
+    EXPECT_THAT(m.log, HasSubstr("warning: Removed 1 degenerate elements after Tie merging\n"));
+    ASSERT_EQ(m.combined.elements.size(), 1u);
+    EXPECT_EQ(m.combined.elements[0].id, 2u);
+    EXPECT_THAT(m.combined.material_ids, ElementsAre(0));  // B is "Hard"
+    EXPECT_EQ(m.combined.missing_node_labels.size(), 1u);
+}
+
+TEST(TieMerging, QuadraticHexFacesMergeCornersAndMidSideNodes)
+{
+    InpModel model = twoCubeTieModel(0.0);
+    auto& part = model.parts["Cube"];
+    part.nodes = quadraticBoxNodes(1, {0, 0, 0}, {1, 1, 1});
+    part.elements = {element(1, "C3D20", {})};
+    for (std::uint64_t i = 1; i <= 20; ++i)
+        part.elements[0].nodes.push_back(i);
+
+    auto const m = merge(model);
+    EXPECT_THAT(m.log, HasSubstr("  Slave surface 'B-Left': 8 nodes\n"));
+    EXPECT_THAT(m.log, HasSubstr("  Merged 8 node pairs"));
+    EXPECT_THAT(m.log, HasSubstr("After Tie merging: 32 nodes (8 removed)"));
+    // Every B node at x = 1 (4 corners, 4 mid-side nodes) onto the A node
+    // at the same place.
+    auto const before = combineDeckMesh(model, {});
+    ASSERT_EQ(m.merge_map.size(), 8u);
+    for (auto const& [slave, master] : m.merge_map)
+    {
+        auto const& s = before.nodes[slave - 1];
+        auto const& t = before.nodes[master - 1];
+        EXPECT_GT(slave, 20u);
+        EXPECT_EQ(s.x, 1.0);
+        EXPECT_EQ(std::make_tuple(s.x, s.y, s.z), std::make_tuple(t.x, t.y, t.z));
+    }
+    expectNoDanglingReferences(m.combined);
+}
+
+TEST(TieFaceNodes, QuadraticRowsAddTheMidSideNodesOfTheFaceEdges)
+{
+    struct Kind
+    {
+        int dimension, node_count, linear_count;
+        MeshLib::CellType cell_type;
+        std::map<std::pair<int, int>, int> mid;  // corner pair -> mid-side node
+    };
+    std::vector<Kind> kinds = {{2, 6, 3, MeshLib::CellType::TRI6, {}},
+                               {2, 8, 4, MeshLib::CellType::QUAD8, {}},
+                               {3, 10, 4, MeshLib::CellType::TET10, {}},
+                               {3, 15, 6, MeshLib::CellType::PRISM15, {}},
+                               {3, 20, 8, MeshLib::CellType::HEX20, {}}};
+    // Which mid-side node sits on which edge, as the element kinds say.
+    for (auto& kind : kinds)
+    {
+        std::vector<MeshLib::Node> nodes;
+        std::vector<MeshLib::Node*> pointers;
+        nodes.reserve(20);
+        for (std::size_t i = 0; i < 20; ++i)
+        {
+            nodes.emplace_back(0.0, 0.0, 0.0, i);
+            pointers.push_back(&nodes.back());
+        }
+        std::unique_ptr<MeshLib::Element> const element(
+            MeshLib::createElement(kind.cell_type, pointers.data()));
+        for (unsigned e = 0; e < element->getEdgeCount(); ++e)
+        {
+            auto const a = static_cast<int>(element->getEdgeNode(e, 0)->getID());
+            auto const b = static_cast<int>(element->getEdgeNode(e, 1)->getID());
+            kind.mid[{std::min(a, b), std::max(a, b)}] =
+                static_cast<int>(element->getEdgeNode(e, 2)->getID());
+        }
+    }
+    for (auto const& kind : kinds)
+    {
+        for (int face = 0;; ++face)
+        {
+            auto const linear = tieFaceNodes(kind.dimension, kind.linear_count, face);
+            auto const quadratic = tieFaceNodes(kind.dimension, kind.node_count, face);
+            ASSERT_EQ(linear.empty(), quadratic.empty()) << kind.node_count << " " << face;
+            if (linear.empty())
+                break;
+            // Corners as in the linear row; then, for 2D the one edge, for
+            // 3D each edge around the face, its mid-side node.
+            std::vector<int> expected(linear.begin(), linear.end());
+            std::size_t const edges = kind.dimension == 2 ? 1 : linear.size();
+            for (std::size_t i = 0; i < edges; ++i)
+            {
+                int const a = linear[i], b = linear[(i + 1) % linear.size()];
+                expected.push_back(kind.mid.at({std::min(a, b), std::max(a, b)}));
+            }
+            EXPECT_EQ(std::vector<int>(quadratic.begin(), quadratic.end()), expected)
+                << kind.node_count << " face " << face;
+        }
+    }
+    EXPECT_TRUE(tieFaceNodes(3, 8, 6).empty());
+    EXPECT_TRUE(tieFaceNodes(3, 5, 0).empty());
+    EXPECT_TRUE(tieFaceNodes(3, 8, -1).empty());
+}
+
+TEST(TiePairing, NearestStrictlyWithinToleranceSmallestNumberOnEqualDistance)
+{
+    std::vector<InpNode> const nodes = {node(1, 0, 0), node(2, 0.5, 0), node(3, -0.5, 0),
+                                        node(4, 0.3, 0.4), node(5, 1, 0), node(6, 9, 9)};
+    // Slave 1: masters 2, 3 and 4 all at 0.5; 2 wins. Slave 6: none.
+    EXPECT_THAT(pairTiedNodes(nodes, {1, 6, 7}, {4, 3, 2, 99}, 0.6),
+                ElementsAre(std::pair<std::uint64_t, std::uint64_t>{1, 2}));
+    // Exactly at the tolerance is not close enough.
+    EXPECT_THAT(pairTiedNodes(nodes, {1}, {5}, 1.0), IsEmpty());
+    EXPECT_THAT(pairTiedNodes(nodes, {1}, {5}, std::nextafter(1.0, 2.0)),
+                ElementsAre(std::pair<std::uint64_t, std::uint64_t>{1, 5}));
+}
+
+TEST(TiePairing, MastersJustInsideTheToleranceAcrossCellBoundaries)
+{
+    double const tolerance = 2e-3;
+    for (double const base : {0.0, 0.5 * tolerance, tolerance, 2 * tolerance, -7.3 * tolerance,
+                              1.0})
+    {
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            for (double const sign : {-1.0, 1.0})
+            {
+                double shift[3] = {0, 0, 0};
+                shift[axis] = sign * 0.99999 * tolerance;
+                std::vector<InpNode> const nodes = {
+                    node(1, base, base, base),
+                    node(2, base + shift[0], base + shift[1], base + shift[2])};
+                EXPECT_THAT(pairTiedNodes(nodes, {1}, {2}, tolerance),
+                            ElementsAre(std::pair<std::uint64_t, std::uint64_t>{1, 2}))
+                    << base << " " << axis << " " << sign;
+            }
+        }
+    }
+}
+
+TEST(TiePairing, GridFindsTheSamePairsAsComparingEveryPair)
+{
+    std::mt19937_64 random(12345);
+    for (int round = 0; round < 30; ++round)
+    {
+        double const tolerance = round % 2 ? 0.25 : 1e-3;
+        // Points on a lattice of a seventh of the tolerance, nearly flat, so
+        // that many distances are equal and many sit right at the tolerance.
+        // Every third round a much finer lattice probes the cell boundaries.
+        bool const fine = round % 3 == 2;
+        std::uniform_int_distribution<int> coordinate(fine ? -150 : -10, fine ? 150 : 10);
+        std::uniform_int_distribution<int> layer(-1, 1);
+        double const step = fine ? tolerance / 100 : tolerance / 7;
+        std::vector<InpNode> nodes;
+        for (std::uint64_t i = 1; i <= 400; ++i)
+        {
+            nodes.push_back(node(i, coordinate(random) * step, coordinate(random) * step,
+                                 layer(random) * step));
+        }
+        if (round == 3)
+            nodes[5].x = INFINITY;
+        if (round == 5)
+            nodes[7].y = NAN;
+        std::set<std::uint64_t> slaves, masters;
+        // Dense masters for equal distances, sparse ones for nearest masters
+        // just inside the tolerance.
+        std::bernoulli_distribution pick_slave(0.5);
+        std::bernoulli_distribution pick_master(round % 4 < 2 ? 0.5 : 0.03);
+        for (std::uint64_t i = 1; i <= 400; ++i)
+        {
+            if (pick_slave(random))
+                slaves.insert(i);
+            if (pick_master(random))
+                masters.insert(i);
+        }
+        auto const expected = pairTiedNodesExhaustive(nodes, slaves, masters, tolerance);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(pairTiedNodes(nodes, slaves, masters, tolerance), expected) << round;
+    }
+}
