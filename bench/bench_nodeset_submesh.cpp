@@ -1,0 +1,74 @@
+// Boundary meshes of node sets on a large hexahedron block: the all-nodes
+// mesh (every domain node) and a small face set.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "BaseLib/Logging.h"
+#include "MeshLib/Elements/Elements.h"
+#include "MeshLib/Mesh.h"
+#include "converter/NodeSetSubMesh.h"
+
+namespace
+{
+std::unique_ptr<MeshLib::Mesh> hexBlock(int n)
+{
+    std::vector<MeshLib::Node*> nodes;
+    for (int k = 0; k <= n; ++k)
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i)
+                nodes.push_back(new MeshLib::Node(i, j, k));
+    auto const at = [n](int i, int j, int k)
+    { return static_cast<std::size_t>(i + (n + 1) * (j + (n + 1) * k)); };
+    std::vector<MeshLib::Element*> elements;
+    for (int k = 0; k < n; ++k)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+            {
+                std::array<MeshLib::Node*, 8> const hex = {
+                    nodes[at(i, j, k)],         nodes[at(i + 1, j, k)],
+                    nodes[at(i + 1, j + 1, k)], nodes[at(i, j + 1, k)],
+                    nodes[at(i, j, k + 1)],     nodes[at(i + 1, j, k + 1)],
+                    nodes[at(i + 1, j + 1, k + 1)], nodes[at(i, j + 1, k + 1)]};
+                elements.push_back(new MeshLib::Hex(hex));
+            }
+    return MeshLib::createMesh("domain", std::move(nodes), std::move(elements));
+}
+
+void allNodes(benchmark::State& state)
+{
+    BaseLib::setConsoleLogLevel("warn");
+    auto const domain = hexBlock(static_cast<int>(state.range(0)));
+    std::vector<std::uint64_t> list(domain->getNodeCount());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        list[i] = i;
+    for (auto _ : state)
+    {
+        auto mesh = createNodeSetSubMesh(*domain, "allnodes", list);
+        benchmark::DoNotOptimize(mesh);
+    }
+    state.SetComplexityN(static_cast<std::int64_t>(domain->getElementCount()));
+}
+BENCHMARK(allNodes)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity();
+
+void bottomFace(benchmark::State& state)
+{
+    BaseLib::setConsoleLogLevel("warn");
+    int const n = static_cast<int>(state.range(0));
+    auto const domain = hexBlock(n);
+    std::vector<std::uint64_t> list;
+    for (std::size_t i = 0; i < static_cast<std::size_t>((n + 1) * (n + 1)); ++i)
+        list.push_back(i);
+    for (auto _ : state)
+    {
+        auto mesh = createNodeSetSubMesh(*domain, "bottom", list);
+        benchmark::DoNotOptimize(mesh);
+    }
+}
+BENCHMARK(bottomFace)->Arg(100)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+BENCHMARK_MAIN();

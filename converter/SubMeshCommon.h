@@ -1,0 +1,108 @@
+#pragma once
+
+// Pieces shared by the sub-mesh builders: face keys, the choice of element
+// kind for a face or edge, node copying and the local numbering of domain
+// nodes.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace MeshLib
+{
+class Element;
+class Mesh;
+class Node;
+}  // namespace MeshLib
+
+namespace SubMesh
+{
+/// The corner-node indices of a face or edge, sorted ascending. Keys order
+/// lexicographically; a key that is a prefix of another is the smaller one.
+struct FaceKey
+{
+    std::array<std::uint64_t, 4> nodes{};
+    std::uint8_t size = 0;
+
+    friend bool operator==(FaceKey const& a, FaceKey const& b)
+    {
+        return a.size == b.size &&
+               std::equal(a.nodes.begin(), a.nodes.begin() + a.size, b.nodes.begin());
+    }
+    friend bool operator<(FaceKey const& a, FaceKey const& b)
+    {
+        return std::lexicographical_compare(a.nodes.begin(), a.nodes.begin() + a.size,
+                                            b.nodes.begin(), b.nodes.begin() + b.size);
+    }
+};
+
+/// Local node indices (into `element`) of its face i when `use_faces` is
+/// set, of its edge i otherwise.
+std::span<unsigned const> boundaryNodeIndices(MeshLib::Element const& element,
+                                              bool use_faces, unsigned i);
+
+/// Number of corner nodes among boundaryNodeIndices().
+unsigned boundaryBaseNodeCount(MeshLib::Element const& element, bool use_faces,
+                               unsigned i);
+
+/// Number of faces (use_faces) or edges of the element.
+unsigned boundaryCount(MeshLib::Element const& element, bool use_faces);
+
+/// Key of face/edge i of the element built from its corner nodes' ids.
+FaceKey makeFaceKey(MeshLib::Element const& element, bool use_faces, unsigned i);
+
+/// A new element for a face or edge of `nodes.size()` nodes in a mesh of
+/// the given dimension: 2 -> line, 3 -> triangle (3D) or quadratic line,
+/// 4 -> quadrilateral, 6 -> quadratic triangle (3D only), 8 -> quadratic
+/// quadrilateral. Null for any other combination.
+std::unique_ptr<MeshLib::Element> createFaceElement(
+    std::span<MeshLib::Node* const> nodes, unsigned mesh_dimension);
+
+/// A point element on the node.
+std::unique_ptr<MeshLib::Element> createPointElement(MeshLib::Node* node);
+
+/// Numbers domain nodes locally in the order they are first met.
+class LocalNodeMap
+{
+public:
+    /// Local index of the domain node, numbering it if it is new.
+    std::size_t add(std::uint64_t domain_index);
+    bool contains(std::uint64_t domain_index) const
+    {
+        return local_.find(domain_index) != local_.end();
+    }
+    std::size_t localIndex(std::uint64_t domain_index) const
+    {
+        return local_.at(domain_index);
+    }
+    void reserve(std::size_t n)
+    {
+        local_.reserve(n);
+        bulk_ids_.reserve(n);
+    }
+    /// Domain node index of every local node, in local order.
+    std::vector<std::uint64_t> const& bulkIds() const { return bulk_ids_; }
+
+private:
+    std::unordered_map<std::uint64_t, std::size_t> local_;
+    std::vector<std::uint64_t> bulk_ids_;
+};
+
+/// New nodes at the coordinates of the given domain nodes, in that order.
+std::vector<std::unique_ptr<MeshLib::Node>> copyDomainNodes(
+    MeshLib::Mesh const& domain, std::vector<std::uint64_t> const& domain_indices);
+
+/// Builds the mesh (no neighbours, no properties) from the nodes and
+/// elements and attaches bulk_node_ids and, when given, bulk_element_ids.
+std::unique_ptr<MeshLib::Mesh> buildSubMesh(
+    std::string const& name, std::vector<std::unique_ptr<MeshLib::Node>> nodes,
+    std::vector<std::unique_ptr<MeshLib::Element>> elements,
+    std::vector<std::uint64_t> const& bulk_node_ids,
+    std::vector<std::uint64_t> const* bulk_element_ids);
+}  // namespace SubMesh

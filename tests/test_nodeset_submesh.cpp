@@ -1,0 +1,495 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "LogCapture.h"
+#include "SubMeshFixtures.h"
+#include "converter/NodeSetSubMesh.h"
+
+using namespace submesh_fixtures;
+using testing::HasSubstr;
+using testing::Not;
+using testing_helpers::LogCapture;
+using U64s = std::vector<std::uint64_t>;
+
+namespace
+{
+/// Corner nodes of the block cells (i0..i1) x (j0..j1) x (k0..k1), given as
+/// ranges of grid corner positions.
+U64s blockNodes(int nx, int ny, int i0, int i1, int j0, int j1, int k0, int k1)
+{
+    U64s nodes;
+    for (int k = k0; k <= k1; ++k)
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i)
+                nodes.push_back(blockNode(nx, ny, i, j, k));
+    return nodes;
+}
+
+U64s domainNodesOfElement(MeshLib::Element const& e, std::vector<unsigned> const& local)
+{
+    U64s result;
+    for (auto k : local)
+        result.push_back(e.getNode(k)->getID());
+    return result;
+}
+
+bool hasBulkElementIds(MeshLib::Mesh const& mesh)
+{
+    return mesh.getProperties().hasPropertyVector("bulk_element_ids");
+}
+
+/// What a sub-mesh says in terms of the domain: for each element its kind,
+/// its nodes as domain indices and its bulk element.
+struct Description
+{
+    U64s bulk_nodes;
+    std::vector<CellType> types;
+    std::vector<U64s> element_nodes;
+    U64s bulk_elements;  // empty for a vertex mesh
+    bool operator==(Description const&) const = default;
+};
+
+Description describe(MeshLib::Mesh const& sub)
+{
+    Description d;
+    d.bulk_nodes = bulkNodeIds(sub);
+    d.types = cellTypes(sub);
+    for (std::size_t e = 0; e < sub.getElementCount(); ++e)
+        d.element_nodes.push_back(domainNodesOf(sub, e));
+    if (hasBulkElementIds(sub))
+        d.bulk_elements = bulkElementIds(sub);
+    return d;
+}
+
+/// The boundary-mesh rules written out as plainly as possible: every
+/// element visited, faces made with getFace/getEdge, ordered containers.
+std::optional<Description> reference(MeshLib::Mesh const& domain, U64s const& list)
+{
+    if (list.empty())
+        return std::nullopt;
+    std::set<std::uint64_t> const lookup(list.begin(), list.end());
+    auto const in = [&](std::uint64_t n) { return lookup.count(n) > 0; };
+    unsigned const dim = domain.getDimension();
+    std::vector<int> flag(domain.getElementCount(), 0);
+    auto const region = [&](std::size_t e)
+    {
+        if (flag[e] == 0)
+        {
+            auto const* el = domain.getElement(e);
+            bool all = true;
+            for (unsigned k = 0; k < el->getBaseNodeCount(); ++k)
+                all = all && in(el->getNode(k)->getID());
+            flag[e] = all ? 2 : 1;
+        }
+        return flag[e] == 2;
+    };
+
+    std::map<U64s, std::pair<U64s, std::vector<std::size_t>>> candidates;
+    for (std::size_t e = 0; e < domain.getElementCount(); ++e)
+    {
+        auto const* el = domain.getElement(e);
+        if (el->getDimension() != dim)
+            continue;
+        unsigned const count =
+            dim == 2 ? el->getEdgeCount() : (dim == 3 ? el->getFaceCount() : 0);
+        for (unsigned i = 0; i < count; ++i)
+        {
+            auto const face = dim == 2 ? el->getEdge(i) : el->getFace(i);
+            U64s key;
+            for (unsigned k = 0; k < face->getBaseNodeCount(); ++k)
+                key.push_back(face->getNode(k)->getID());
+            if (!std::all_of(key.begin(), key.end(), in))
+                continue;
+            std::sort(key.begin(), key.end());
+            auto& entry = candidates[key];
+            if (entry.second.empty())
+                for (unsigned k = 0; k < face->getNodeCount(); ++k)
+                    entry.first.push_back(face->getNode(k)->getID());
+            entry.second.push_back(e);
+        }
+    }
+
+    std::vector<std::pair<U64s, std::uint64_t>> kept;
+    for (auto const& [key, entry] : candidates)
+    {
+        auto const& adjacent = entry.second;
+        if (adjacent.size() >= 2 &&
+            std::count_if(adjacent.begin(), adjacent.end(), region) >= 2)
+            continue;
+        auto const r = std::find_if(adjacent.begin(), adjacent.end(), region);
+        kept.emplace_back(entry.first, r != adjacent.end() ? *r : adjacent.front());
+    }
+
+    Description d;
+    if (kept.empty())
+    {
+        for (auto n : list)
+        {
+            if (n < domain.getNodeCount())
+            {
+                d.bulk_nodes.push_back(n);
+                d.types.push_back(CellType::POINT1);
+                d.element_nodes.push_back({n});
+            }
+        }
+        if (d.bulk_nodes.empty())
+            return std::nullopt;
+        return d;
+    }
+    std::map<std::uint64_t, std::size_t> local;
+    for (auto const& [nodes, bulk] : kept)
+        for (auto n : nodes)
+            if (local.emplace(n, d.bulk_nodes.size()).second)
+                d.bulk_nodes.push_back(n);
+    U64s interior;
+    for (auto n : lookup)
+        if (n < domain.getNodeCount() && local.emplace(n, d.bulk_nodes.size()).second)
+        {
+            d.bulk_nodes.push_back(n);
+            interior.push_back(n);
+        }
+    for (auto const& [nodes, bulk] : kept)
+    {
+        std::map<std::size_t, CellType> const kinds3 = {
+            {3, CellType::TRI3}, {4, CellType::QUAD4}, {6, CellType::TRI6}, {8, CellType::QUAD8}};
+        std::map<std::size_t, CellType> const kinds2 = {
+            {2, CellType::LINE2}, {3, CellType::LINE3}};
+        d.types.push_back(dim == 3 ? kinds3.at(nodes.size()) : kinds2.at(nodes.size()));
+        d.element_nodes.push_back(nodes);
+        d.bulk_elements.push_back(bulk);
+    }
+    for (auto n : interior)
+    {
+        d.types.push_back(CellType::POINT1);
+        d.element_nodes.push_back({n});
+        auto const connected = domain.getConnectedElements(*domain.getNode(n));
+        d.bulk_elements.push_back(connected.empty() ? 0 : connected.front()->getID());
+    }
+    return d;
+}
+}  // namespace
+
+TEST(NodeSetSubMesh, OuterFaceOfHexBlockIsOneQuadOwnedByItsHexahedron)
+{
+    auto const domain = hexBlock(2, 2, 2);
+    struct Case
+    {
+        std::size_t hex;
+        unsigned face;
+    };
+    // bottom face of the first hexahedron, top face of the last, a side face
+    for (auto const c : {Case{0, 0}, Case{7, 5}, Case{5, 2}})
+    {
+        auto const& hex = *domain->getElement(c.hex);
+        auto const local = hex.getFaceNodeIndices(c.face);
+        U64s const face_nodes =
+            domainNodesOfElement(hex, std::vector<unsigned>(local.begin(), local.end()));
+
+        LogCapture log;
+        auto const sub = createNodeSetSubMesh(*domain, "face", face_nodes);
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(sub->getName(), "face");
+        EXPECT_EQ(cellTypes(*sub), std::vector{CellType::QUAD4});
+        EXPECT_EQ(domainNodesOf(*sub, 0), face_nodes);  // the hexahedron's face order
+        EXPECT_EQ(bulkElementIds(*sub), U64s{c.hex});
+        EXPECT_EQ(sub->getNodeCount(), 4u);
+        expectNodesAtDomainPositions(*sub, *domain);
+        EXPECT_THAT(log.text(), HasSubstr("info: Sub-mesh 'face': 4 nodes, 1 elements\n"));
+        EXPECT_THAT(log.text(), Not(HasSubstr("dropped")));
+    }
+}
+
+TEST(NodeSetSubMesh, TwoHexahedraDropTheirSharedFace)
+{
+    auto const domain = hexBlock(2, 1, 1);
+    LogCapture log;
+    auto const sub = createNodeSetSubMesh(*domain, "block", allNodes(*domain));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->getNodeCount(), 12u);
+    EXPECT_EQ(cellTypes(*sub), std::vector<CellType>(10, CellType::QUAD4));
+    expectNodesAtDomainPositions(*sub, *domain);
+    EXPECT_THAT(log.text(),
+                HasSubstr("info: Sub-mesh 'block': dropped 1 duplicated/interior faces of "
+                          "the volume node-set region (kept 10 unique faces).\n"));
+    EXPECT_THAT(log.text(), HasSubstr("info: Sub-mesh 'block': 12 nodes, 10 elements\n"));
+    EXPECT_THAT(log.text(), Not(HasSubstr("interior node-set nodes")));
+
+    // No face on the plane x = 1 between the two; every face belongs to the
+    // hexahedron it lies on.
+    auto const bulk = bulkElementIds(*sub);
+    for (std::size_t e = 0; e < sub->getElementCount(); ++e)
+    {
+        auto const nodes = domainNodesOf(*sub, e);
+        bool const on_shared_plane = std::all_of(nodes.begin(), nodes.end(),
+                                                 [](auto n) { return n % 3 == 1; });
+        EXPECT_FALSE(on_shared_plane);
+        bool const left = std::all_of(nodes.begin(), nodes.end(),
+                                      [](auto n) { return n % 3 <= 1; });
+        EXPECT_EQ(bulk[e], left ? 0u : 1u);
+    }
+}
+
+TEST(NodeSetSubMesh, SolidBlockGivesHullThenInteriorPointsInOrder)
+{
+    auto const domain = hexBlock(3, 3, 3);
+    LogCapture log;
+    auto const sub = createNodeSetSubMesh(*domain, "cube", allNodes(*domain));
+    ASSERT_NE(sub, nullptr);
+
+    std::vector<CellType> expected_types(54, CellType::QUAD4);
+    expected_types.insert(expected_types.end(), 8, CellType::POINT1);
+    EXPECT_EQ(cellTypes(*sub), expected_types);
+    EXPECT_EQ(sub->getNodeCount(), 64u);
+    EXPECT_THAT(log.text(), HasSubstr("info: Sub-mesh 'cube': adding 8 interior node-set "
+                                      "nodes as vertex elements (Dirichlet completeness).\n"));
+    EXPECT_THAT(log.text(), HasSubstr("info: Sub-mesh 'cube': 64 nodes, 62 elements\n"));
+
+    // Every domain node exactly once.
+    auto bulk_nodes = bulkNodeIds(*sub);
+    std::sort(bulk_nodes.begin(), bulk_nodes.end());
+    EXPECT_EQ(bulk_nodes, allNodes(*domain));
+    expectNodesAtDomainPositions(*sub, *domain);
+
+    // Faces in ascending order of their sorted corner lists.
+    std::vector<U64s> keys;
+    for (std::size_t e = 0; e < 54; ++e)
+    {
+        auto key = domainNodesOf(*sub, e);
+        std::sort(key.begin(), key.end());
+        keys.push_back(key);
+    }
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
+
+    // Interior nodes ascending; each point's bulk element is the first
+    // element using the node.
+    U64s interior;
+    for (int k = 1; k <= 2; ++k)
+        for (int j = 1; j <= 2; ++j)
+            for (int i = 1; i <= 2; ++i)
+                interior.push_back(blockNode(3, 3, i, j, k));
+    auto const bulk_elements = bulkElementIds(*sub);
+    for (std::size_t p = 0; p < 8; ++p)
+    {
+        EXPECT_EQ(domainNodesOf(*sub, 54 + p), U64s{interior[p]});
+        auto const connected =
+            domain->getConnectedElements(*domain->getNode(interior[p]));
+        EXPECT_EQ(bulk_elements[54 + p], connected.front()->getID());
+    }
+}
+
+TEST(NodeSetSubMesh, SetsTouchingNoFaceGiveVertexMeshes)
+{
+    auto const domain = hexBlock(2, 2, 2);
+    struct Case
+    {
+        std::string name;
+        U64s list;
+        U64s expected_bulk_nodes;
+    };
+    std::vector<Case> const cases = {
+        {"corner", {0}, {0}},
+        {"twice", {4, 4}, {4, 4}},  // a repeated node stays repeated
+        {"line", {2, 1, 0}, {2, 1, 0}},  // an edge of nodes, list order kept
+        {"invalid", {26, 27, 1000}, {26}},  // beyond the domain: ignored
+    };
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        auto const sub = createNodeSetSubMesh(*domain, c.name, c.list);
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(bulkNodeIds(*sub), c.expected_bulk_nodes);
+        EXPECT_EQ(cellTypes(*sub),
+                  std::vector<CellType>(c.expected_bulk_nodes.size(), CellType::POINT1));
+        EXPECT_FALSE(hasBulkElementIds(*sub));
+        expectNodesAtDomainPositions(*sub, *domain);
+        EXPECT_THAT(log.text(),
+                    HasSubstr("info: No boundary faces for sub-mesh '" + c.name + "' (" +
+                              std::to_string(c.list.size()) +
+                              " nodes). Creating vertex sub-mesh for Dirichlet BC.\n"));
+        EXPECT_THAT(log.text(), Not(HasSubstr("elements\n")));  // no summary line
+    }
+}
+
+TEST(NodeSetSubMesh, NothingUsableGivesNoMeshWithWarning)
+{
+    auto const domain = hexBlock(1, 1, 1);
+    {
+        LogCapture log;
+        EXPECT_EQ(createNodeSetSubMesh(*domain, "empty", {}), nullptr);
+        EXPECT_EQ(log.text(), "warning: Empty node set for sub-mesh 'empty'\n");
+    }
+    {
+        LogCapture log;
+        EXPECT_EQ(createNodeSetSubMesh(*domain, "far", {8, 99}), nullptr);
+        EXPECT_THAT(log.text(), HasSubstr("(2 nodes). Creating vertex sub-mesh"));
+        EXPECT_THAT(log.text(),
+                    HasSubstr("warning: Vertex sub-mesh 'far' has no valid nodes\n"));
+    }
+}
+
+TEST(NodeSetSubMesh, IndicesBeyondTheDomainDoNotDisturbFaces)
+{
+    auto const domain = hexBlock(2, 2, 2);
+    U64s const face = {0, 1, 3, 4};  // bottom face of hexahedron 0
+    U64s with_noise = {1000, 4, 27};
+    with_noise.insert(with_noise.end(), face.begin(), face.end());
+    auto const plain = createNodeSetSubMesh(*domain, "a", face);
+    auto const noisy = createNodeSetSubMesh(*domain, "b", with_noise);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(noisy, nullptr);
+    EXPECT_EQ(describe(*noisy), describe(*plain));
+    EXPECT_EQ(noisy->getElementCount(), 1u);
+}
+
+TEST(NodeSetSubMesh, QuadraticFacesCarryTheirMidNodes)
+{
+    {
+        SCOPED_TRACE("HexRule20");
+        auto const domain = hexBlock(1, 1, 1, true);
+        auto const& hex = *domain->getElement(0);
+        // Only the four corners of the bottom face are in the set.
+        auto const sub = createNodeSetSubMesh(*domain, "q", {0, 1, 2, 3});
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(cellTypes(*sub), std::vector{CellType::QUAD8});
+        EXPECT_EQ(domainNodesOf(*sub, 0),
+                  domainNodesOfElement(hex, {0, 3, 2, 1, 11, 10, 9, 8}));
+        EXPECT_EQ(sub->getNodeCount(), 8u);
+        expectNodesAtDomainPositions(*sub, *domain);
+    }
+    {
+        SCOPED_TRACE("TetRule10");
+        MeshBuilder b;
+        std::vector<std::size_t> nodes;
+        for (auto const& p : std::vector<std::array<int, 3>>{
+                 {0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {1, 0, 0},
+                 {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}})
+            nodes.push_back(b.gridNode(p[0], p[1], p[2]));
+        b.addElement(CellType::TET10, nodes);
+        auto const domain = b.build();
+        auto const sub = createNodeSetSubMesh(*domain, "t", {0, 2, 1});  // face 0
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(cellTypes(*sub), std::vector{CellType::TRI6});
+        EXPECT_EQ(domainNodesOf(*sub, 0), (U64s{0, 2, 1, 6, 5, 4}));
+        EXPECT_EQ(bulkElementIds(*sub), U64s{0});
+    }
+    {
+        SCOPED_TRACE("QuadRule8");
+        auto const domain = quadPatch(2, 1, true);
+        auto const& quad = *domain->getElement(1);
+        auto const sub = createNodeSetSubMesh(*domain, "l", {1, 2});  // bottom edge of quad 1
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(cellTypes(*sub), std::vector{CellType::LINE3});
+        EXPECT_EQ(domainNodesOf(*sub, 0), domainNodesOfElement(quad, {0, 1, 4}));
+        EXPECT_EQ(bulkElementIds(*sub), U64s{1});
+    }
+}
+
+TEST(NodeSetSubMesh, PlaneMeshGivesEdges)
+{
+    auto const domain = quadPatch(2, 2);
+    // bottom row: two edges of quads 0 and 1
+    auto const sub = createNodeSetSubMesh(*domain, "bottom", {0, 1, 2});
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(cellTypes(*sub), (std::vector{CellType::LINE2, CellType::LINE2}));
+    EXPECT_EQ(domainNodesOf(*sub, 0), (U64s{0, 1}));
+    EXPECT_EQ(domainNodesOf(*sub, 1), (U64s{1, 2}));
+    EXPECT_EQ(bulkElementIds(*sub), (U64s{0, 1}));
+    EXPECT_EQ(bulkNodeIds(*sub), (U64s{0, 1, 2}));
+
+    // The whole patch: 8 outer edges and the centre node as a point.
+    auto const all = createNodeSetSubMesh(*domain, "all", allNodes(*domain));
+    ASSERT_NE(all, nullptr);
+    std::vector<CellType> expected(8, CellType::LINE2);
+    expected.push_back(CellType::POINT1);
+    EXPECT_EQ(cellTypes(*all), expected);
+    EXPECT_EQ(domainNodesOf(*all, 8), U64s{4});
+}
+
+TEST(NodeSetSubMesh, FaceBetweenTwoOutsideElementsIsKeptOnceWithTheFirst)
+{
+    auto const domain = hexBlock(2, 1, 1);
+    U64s const shared = {1, 4, 7, 10};  // the plane x = 1
+    auto const sub = createNodeSetSubMesh(*domain, "mid", shared);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(cellTypes(*sub), std::vector{CellType::QUAD4});
+    EXPECT_EQ(bulkElementIds(*sub), U64s{0});
+    auto const& first = *domain->getElement(0);
+    auto const face = first.getFaceNodeIndices(2);
+    EXPECT_EQ(domainNodesOf(*sub, 0),
+              domainNodesOfElement(first, std::vector<unsigned>(face.begin(), face.end())));
+}
+
+TEST(NodeSetSubMesh, FaceOnRegionBorderBelongsToTheRegionElement)
+{
+    auto const domain = hexBlock(2, 1, 1);
+    // All nodes of the second hexahedron only.
+    auto const sub = createNodeSetSubMesh(*domain, "right", blockNodes(2, 1, 1, 2, 0, 1, 0, 1));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(cellTypes(*sub), std::vector<CellType>(6, CellType::QUAD4));
+    EXPECT_EQ(bulkElementIds(*sub), U64s(6, 1));
+    // The shared face keeps the node order of the first hexahedron.
+    auto const& first = *domain->getElement(0);
+    auto const face = first.getFaceNodeIndices(2);
+    U64s const first_order =
+        domainNodesOfElement(first, std::vector<unsigned>(face.begin(), face.end()));
+    bool found = false;
+    for (std::size_t e = 0; e < sub->getElementCount(); ++e)
+        found = found || domainNodesOf(*sub, e) == first_order;
+    EXPECT_TRUE(found);
+}
+
+TEST(NodeSetSubMesh, MatchesPlainReferenceOnIrregularSets)
+{
+    std::vector<std::pair<std::string, std::unique_ptr<MeshLib::Mesh>>> domains;
+    domains.emplace_back("hex 4x3x2", hexBlock(4, 3, 2));
+    domains.emplace_back("mixed 4x3x2", mixedBlock(4, 3, 2));
+    domains.emplace_back("mixed 6x5x4", mixedBlock(6, 5, 4));
+    domains.emplace_back("quadratic hex 3x2x2", hexBlock(3, 2, 2, true));
+    domains.emplace_back("quad8 patch 4x3", quadPatch(4, 3, true));
+
+    std::mt19937_64 random(20240611);
+    for (auto const& [label, domain] : domains)
+    {
+        std::uint64_t const n = domain->getNodeCount();
+        std::vector<U64s> sets = {allNodes(*domain)};
+        for (unsigned percent : {5u, 20u, 50u, 70u, 85u, 95u})
+        {
+            for (int repeat = 0; repeat < 4; ++repeat)
+            {
+                U64s set;
+                for (std::uint64_t i = 0; i < n; ++i)
+                    if (random() % 100 < percent)
+                        set.push_back(i);
+                std::shuffle(set.begin(), set.end(), random);
+                if (!set.empty())
+                    set.push_back(set.front());  // one repetition
+                set.push_back(n + 3);            // one index beyond the domain
+                sets.push_back(set);
+            }
+        }
+        for (std::size_t s = 0; s < sets.size(); ++s)
+        {
+            SCOPED_TRACE(label + ", set " + std::to_string(s));
+            LogCapture log;  // keep the output quiet
+            auto const expected = reference(*domain, sets[s]);
+            auto const sub = createNodeSetSubMesh(*domain, "s", sets[s]);
+            ASSERT_EQ(sub != nullptr, expected.has_value());
+            if (sub)
+            {
+                EXPECT_EQ(describe(*sub), *expected);
+                expectNodesAtDomainPositions(*sub, *domain);
+            }
+        }
+    }
+}
