@@ -82,10 +82,7 @@ inline InpModel twoCubeTieModel(double gap)
     model.ties = {tie("T1", "B-Left", "A-Right")};
     return model;
 }
-}  // namespace domain_test
 
-namespace domain_test
-{
 /// The 20 nodes of a C3D20 box, numbered first + 0 ... first + 19: the
 /// corners as boxNodes, then the edge midpoints in Abaqus order.
 inline std::vector<InpNode> quadraticBoxNodes(std::uint64_t first, std::array<double, 3> lo,
