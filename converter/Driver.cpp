@@ -3,13 +3,73 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <map>
 
 #include "BaseLib/Logging.h"
+#include "MeshLib/Mesh.h"
+#include "converter/DomainExport.h"
+#include "converter/DomainMesh.h"
 #include "converter/InpReader.h"
+#include "converter/MeshNames.h"
+#include "converter/ProjectFile.h"
+#include "converter/SubMeshExport.h"
 
 std::string fileStem(std::string const& path)
 {
     return std::filesystem::path(path).stem().string();
+}
+
+namespace
+{
+int convert(std::string const& input_path, std::string const& output_directory)
+{
+    std::string const stem = fileStem(input_path);
+    InpModel model = readInpFile(input_path);
+
+    std::map<std::uint64_t, std::uint64_t> node_number_map;
+    std::map<std::uint64_t, std::uint64_t> element_number_map;
+    auto domain = buildDomainMesh(model, MeshNames::domainMeshName(stem), &node_number_map,
+                                  &element_number_map);
+    if (!domain)
+    {
+        ZEB_ERR("Failed to create domain mesh.");
+        return 1;
+    }
+
+    std::filesystem::create_directories(output_directory);
+
+    if (!exportDomainMesh(*domain, model, node_number_map, stem, output_directory))
+    {
+        ZEB_ERR("Failed to write domain VTU.");
+        return 1;
+    }
+
+    auto const sub_meshes = exportSubMeshes(*domain, model, node_number_map, element_number_map,
+                                            stem, output_directory);
+
+    ProjectFileContext const context{stem, output_directory, domainMeshFileName(stem),
+                                     sub_meshes.written_meshes};
+    writeProjectFile(model, context, sub_meshes.material_ids);
+
+    ZEB_INFO("=== Conversion complete ===");
+    ZEB_INFO("Domain:    {:s}", outputPath(output_directory, domainMeshFileName(stem)));
+    ZEB_INFO("Sub-meshes: {:d}", sub_meshes.written_meshes.size());
+    ZEB_INFO("PRJ:       {:s}", outputPath(output_directory, stem + ".prj"));
+    return 0;
+}
+}  // namespace
+
+int convertDeck(std::string const& input_path, std::string const& output_directory)
+{
+    try
+    {
+        return convert(input_path, output_directory);
+    }
+    catch (std::exception const& e)
+    {
+        ZEB_ERR("Error: {:s}", e.what());
+        return 1;
+    }
 }
 
 int runInp2veld(int argc, char const* const* argv)
@@ -22,22 +82,10 @@ int runInp2veld(int argc, char const* const* argv)
     }
     std::string const input_path = argv[1];
     std::string const output_directory = argc > 2 ? argv[2] : ".";
-    std::string const stem = fileStem(input_path);
 
     ZEB_INFO("=== INP to VELD Converter ===");
     ZEB_INFO("Input:  {:s}", input_path);
     ZEB_INFO("Output: {:s}", output_directory);
 
-    try
-    {
-        InpModel model = readInpFile(input_path);
-        (void)model;
-        (void)stem;
-    }
-    catch (std::exception const& e)
-    {
-        ZEB_ERR("Error: {:s}", e.what());
-        return 1;
-    }
-    return 0;
+    return convertDeck(input_path, output_directory);
 }

@@ -30,23 +30,23 @@ void convertAndCompare(std::string const& stem)
 }
 } // namespace
 
-TEST(ProjectEndToEnd, DISABLED_WorkedExampleBlock)
+TEST(ProjectEndToEnd, WorkedExampleBlock)
 {
     convertAndCompare("block");
 }
-TEST(ProjectEndToEnd, DISABLED_SteadyHeatTransfer)
+TEST(ProjectEndToEnd, SteadyHeatTransfer)
 {
     convertAndCompare("heat");
 }
-TEST(ProjectEndToEnd, DISABLED_SoilConsolidation)
+TEST(ProjectEndToEnd, SoilConsolidation)
 {
     convertAndCompare("soils");
 }
-TEST(ProjectEndToEnd, DISABLED_PlaneStressPlate)
+TEST(ProjectEndToEnd, PlaneStressPlate)
 {
     convertAndCompare("plate");
 }
-TEST(ProjectEndToEnd, DISABLED_NodalTemperatures)
+TEST(ProjectEndToEnd, NodalTemperatures)
 {
     convertAndCompare("nodaltemp");
 }

@@ -1,0 +1,120 @@
+#include "converter/DomainExport.h"
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "BaseLib/Logging.h"
+#include "MeshLib/Mesh.h"
+#include "MeshLib/Vtk/VtuInterface.h"
+#include "converter/MeshNames.h"
+#include "converter/SetResolution.h"
+
+namespace
+{
+using NumberMap = std::map<std::uint64_t, std::uint64_t>;
+
+/// Nodal temperatures given per node label.
+void attachNodalTemperatures(MeshLib::Mesh& domain, InpModel const& model,
+                             NumberMap const& node_number_map)
+{
+    auto* field = domain.getProperties().addPropertyVector<double>(
+        "temperature_ic", MeshLib::MeshItemType::Node, 1);
+    if (!field)
+    {
+        return;
+    }
+    auto const n = domain.getNodeCount();
+    field->assign(n, 0.0);
+    for (auto const& [label, temperature] : model.node_temperatures)
+    {
+        auto const it = node_number_map.find(label);
+        if (it != node_number_map.end() && it->second < n)
+        {
+            (*field)[it->second] = temperature;
+        }
+    }
+    ZEB_INFO("Wrote {:d} nodal temperature values to domain mesh",
+             model.node_temperatures.size());
+}
+
+/// TEMPERATURE initial conditions that differ between sets.
+void attachInitialConditionTemperatures(MeshLib::Mesh& domain, InpModel& model,
+                                        NumberMap const& node_number_map)
+{
+    std::vector<InpInitialCondition const*> conditions;
+    for (auto const& ic : model.initial_conditions)
+    {
+        if (ic.type == "TEMPERATURE")
+        {
+            conditions.push_back(&ic);
+        }
+    }
+    if (conditions.size() < 2)
+    {
+        return;
+    }
+    double const first = conditions.front()->value;
+    bool uniform = true;
+    for (auto const* ic : conditions)
+    {
+        if (!(std::abs(ic->value - first) <= 1e-12))
+        {
+            uniform = false;
+            break;
+        }
+    }
+    if (uniform)
+    {
+        return;
+    }
+
+    auto const node_offsets = buildNodeOffsetMap(model);
+    auto* field = domain.getProperties().addPropertyVector<double>(
+        "temperature_ic", MeshLib::MeshItemType::Node, 1);
+    if (!field)
+    {
+        return;
+    }
+    auto const n = domain.getNodeCount();
+    field->assign(n, first);
+    for (auto const* ic : conditions)
+    {
+        for (auto const g : resolveNodeSet(model, ic->target, node_offsets))
+        {
+            auto const it = node_number_map.find(g + 1);
+            if (it != node_number_map.end() && it->second < n)
+            {
+                (*field)[it->second] = ic->value;
+            }
+        }
+    }
+    model.temperature_ic_written = true;
+    ZEB_INFO("Wrote per-node temperature_ic from {:d} TEMPERATURE initial conditions",
+             conditions.size());
+}
+}  // namespace
+
+std::string domainMeshFileName(std::string const& stem)
+{
+    return MeshNames::vtuFileName(MeshNames::domainMeshName(stem));
+}
+
+std::string outputPath(std::string const& output_directory, std::string const& file_name)
+{
+    return (std::filesystem::path(output_directory) / file_name).string();
+}
+
+bool exportDomainMesh(MeshLib::Mesh& domain, InpModel& model, NumberMap const& node_number_map,
+                      std::string const& stem, std::string const& output_directory)
+{
+    if (!model.node_temperatures.empty())
+    {
+        attachNodalTemperatures(domain, model, node_number_map);
+    }
+    else
+    {
+        attachInitialConditionTemperatures(domain, model, node_number_map);
+    }
+    return writeVtuFile(domain, outputPath(output_directory, domainMeshFileName(stem)));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "converter/InpModel.h"
+
+namespace MeshLib
+{
+class Mesh;
+}
+
+/// Attaches the initial temperature field `temperature_ic` to the domain mesh
+/// where the deck asks for one (nodal temperatures, or differing TEMPERATURE
+/// initial conditions; the latter sets `model.temperature_ic_written`) and
+/// writes <stem>_domain.vtu into the output directory. Returns whether the
+/// file was written.
+bool exportDomainMesh(MeshLib::Mesh& domain, InpModel& model,
+                      std::map<std::uint64_t, std::uint64_t> const& node_number_map,
+                      std::string const& stem, std::string const& output_directory);
+
+/// The domain mesh file name: <stem>_domain.vtu.
+std::string domainMeshFileName(std::string const& stem);
+
+/// Output directory joined with a file name (a separator is inserted unless
+/// the directory already ends with one).
+std::string outputPath(std::string const& output_directory, std::string const& file_name);

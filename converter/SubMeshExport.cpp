@@ -1,0 +1,320 @@
+#include "converter/SubMeshExport.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include "BaseLib/Logging.h"
+#include "MeshLib/Elements/Element.h"
+#include "MeshLib/Mesh.h"
+#include "MeshLib/Utils/addPropertyToMesh.h"
+#include "MeshLib/Vtk/VtuInterface.h"
+#include "converter/DomainExport.h"
+#include "converter/MeshNames.h"
+#include "converter/NodeSetSubMesh.h"
+#include "converter/SetResolution.h"
+#include "converter/SurfaceSubMesh.h"
+#include "converter/VolumeSubMesh.h"
+
+namespace
+{
+using NumberMap = std::map<std::uint64_t, std::uint64_t>;
+using OffsetMap = std::map<std::string, std::uint64_t>;
+
+class SubMeshWriter
+{
+public:
+    SubMeshWriter(std::string output_directory, std::vector<std::string>& written)
+        : output_directory_(std::move(output_directory)), written_(written)
+    {
+    }
+
+    /// Writes the mesh as <mesh name>.vtu; a listed mesh is recorded for the
+    /// project file whether or not the write succeeded.
+    void write(MeshLib::Mesh const& mesh, std::string const& mesh_name, bool listed)
+    {
+        auto const file_name = MeshNames::vtuFileName(mesh_name);
+        writeVtuFile(mesh, outputPath(output_directory_, file_name));
+        if (listed)
+        {
+            written_.push_back(file_name);
+        }
+    }
+
+    bool isListed(std::string const& file_name) const
+    {
+        return std::find(written_.begin(), written_.end(), file_name) != written_.end();
+    }
+
+private:
+    std::string output_directory_;
+    std::vector<std::string>& written_;
+};
+
+/// Adds a single-face surface under `name` unless the model has one already.
+void addDerivedSurface(InpModel& model, std::string const& name, std::string const& elset,
+                       std::string const& face)
+{
+    if (!model.surfaces.contains(name))
+    {
+        model.surfaces[name].faces.push_back(InpSurfaceFace{elset, face});
+    }
+}
+
+std::vector<std::uint64_t> domainNodeIndices(std::vector<std::uint64_t> const& global_numbers,
+                                             NumberMap const& node_number_map)
+{
+    if (node_number_map.empty())
+    {
+        return global_numbers;
+    }
+    std::vector<std::uint64_t> indices;
+    indices.reserve(global_numbers.size());
+    for (auto const g : global_numbers)
+    {
+        if (auto const it = node_number_map.find(g + 1); it != node_number_map.end())
+        {
+            indices.push_back(it->second);
+        }
+    }
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    return indices;
+}
+
+void exportNodeSets(MeshLib::Mesh const& domain, InpModel const& model,
+                    NumberMap const& node_number_map, std::string const& stem,
+                    SubMeshWriter& writer)
+{
+    std::set<std::string> names;
+    for (auto const& bc : model.boundaries)
+    {
+        names.insert(bc.nset);
+    }
+    for (auto const& step : model.steps)
+    {
+        for (auto const& bc : step.boundaries)
+        {
+            names.insert(bc.nset);
+        }
+        for (auto const& load : step.cloads)
+        {
+            names.insert(load.target);
+        }
+    }
+
+    auto const node_offsets = buildNodeOffsetMap(model);
+    for (auto const& name : names)
+    {
+        auto const indices =
+            domainNodeIndices(resolveNodeSet(model, name, node_offsets), node_number_map);
+        if (indices.empty())
+        {
+            ZEB_WARN("NSET '{:s}' resolved to empty set, skipping sub-mesh", name);
+            continue;
+        }
+        auto const mesh_name = MeshNames::nodeSetMeshName(stem, name);
+        if (auto const mesh = createNodeSetSubMesh(domain, mesh_name, indices))
+        {
+            writer.write(*mesh, mesh_name, true);
+        }
+    }
+}
+
+void exportVolumes(MeshLib::Mesh const& domain, InpModel const& model,
+                   OffsetMap const& element_offsets, NumberMap const& element_number_map,
+                   std::string const& stem, SubMeshWriter& writer)
+{
+    std::set<std::string> names;
+    for (auto const& [name, set] : model.assembly_elsets)
+    {
+        names.insert(name);
+    }
+    for (auto const& [name, set] : model.elsets)
+    {
+        names.insert(name);
+    }
+    for (auto const& name : names)
+    {
+        if (name.empty() || name.front() == '_')
+        {
+            continue;  // generated sets of single-element loads
+        }
+        auto const elements = resolveElementSet(model, name, element_offsets, element_number_map);
+        if (elements.empty())
+        {
+            continue;
+        }
+        auto const mesh_name = MeshNames::volumeMeshName(stem, name);
+        if (auto const mesh = createVolumeSubMesh(domain, mesh_name, elements))
+        {
+            writer.write(*mesh, mesh_name, false);
+        }
+    }
+}
+
+void exportSurface(MeshLib::Mesh const& domain, InpModel const& model,
+                   std::string const& surface_name, std::string const& stem,
+                   SetResolutionContext const& context, SubMeshWriter& writer)
+{
+    auto const mesh_name = MeshNames::surfaceMeshName(stem, surface_name);
+    if (auto const mesh = createSurfaceSubMesh(domain, model, surface_name, mesh_name, context))
+    {
+        writer.write(*mesh, mesh_name, true);
+    }
+}
+
+void exportAllNodes(MeshLib::Mesh const& domain, std::string const& stem, SubMeshWriter& writer)
+{
+    std::vector<std::uint64_t> all(domain.getNodeCount());
+    for (std::uint64_t i = 0; i < all.size(); ++i)
+    {
+        all[i] = i;
+    }
+    auto const mesh_name = MeshNames::allNodesMeshName(stem);
+    auto mesh = createNodeSetSubMesh(domain, mesh_name, all);
+    if (!mesh)
+    {
+        return;
+    }
+    auto& properties = mesh->getProperties();
+    if (auto* field =
+            properties.addPropertyVector<double>("temperature_ic", MeshLib::MeshItemType::Node, 1))
+    {
+        auto const n = mesh->getNodeCount();
+        field->assign(n, 0.0);
+        auto const& bulk_ids = *properties.getPropertyVector<std::uint64_t>("bulk_node_ids");
+        auto const& domain_field =
+            *domain.getProperties().getPropertyVector<double>("temperature_ic");
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            if (auto const b = bulk_ids[i]; b < domain_field.size())
+            {
+                (*field)[i] = domain_field[b];
+            }
+        }
+    }
+    writer.write(*mesh, mesh_name, true);
+}
+
+/// The domain elements of a body flux's element set, with their nodes and
+/// both bulk id arrays.
+void exportBodyFlux(MeshLib::Mesh const& domain, InpModel const& model, std::string const& elset,
+                    SetResolutionContext const& context, std::string const& stem,
+                    SubMeshWriter& writer)
+{
+    auto const mesh_name = MeshNames::bodyFluxMeshName(stem, elset);
+    if (writer.isListed(MeshNames::vtuFileName(mesh_name)))
+    {
+        return;
+    }
+    auto selected = resolveElementSet(model, elset, context.element_offsets,
+                                      context.element_number_map);
+    std::sort(selected.begin(), selected.end());
+    selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
+    auto const element_count = domain.getElementCount();
+    selected.erase(std::find_if(selected.begin(), selected.end(),
+                                [&](auto e) { return e >= element_count; }),
+                   selected.end());
+    if (selected.empty())
+    {
+        ZEB_WARN("DFLUX element set '{:s}' resolved to empty set, skipping body flux sub-mesh",
+                 elset);
+        return;
+    }
+    std::vector<MeshLib::Element*> clones;
+    clones.reserve(selected.size());
+    for (auto const e : selected)
+    {
+        clones.push_back(domain.getElement(e)->clone());
+    }
+    auto const mesh = MeshLib::createMeshFromElementSelection(mesh_name, clones);
+    writer.write(*mesh, mesh_name, true);
+}
+}  // namespace
+
+SubMeshExportResult exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model,
+                                    NumberMap const& node_number_map,
+                                    NumberMap const& element_number_map, std::string const& stem,
+                                    std::string const& output_directory)
+{
+    SubMeshExportResult result;
+    std::int32_t next_id = 0;
+    for (auto const& [name, material] : model.materials)
+    {
+        result.material_ids[name] = next_id++;
+    }
+
+    SubMeshWriter writer(output_directory, result.written_meshes);
+    exportNodeSets(domain, model, node_number_map, stem, writer);
+
+    auto const element_offsets = buildElementOffsetMap(model);
+    exportVolumes(domain, model, element_offsets, element_number_map, stem, writer);
+    SetResolutionContext const context{element_offsets, element_number_map};
+
+    for (auto const& step : model.steps)
+    {
+        for (auto const& film : step.sfilms)
+        {
+            exportSurface(domain, model, film.target, stem, context, writer);
+        }
+    }
+
+    for (auto const& step : model.steps)
+    {
+        for (auto const& load : step.dloads)
+        {
+            if (load.is_gravity)
+            {
+                continue;
+            }
+            auto const label = MeshNames::dloadLabel(load.load_type);
+            if (label.size() < 2 || label.front() != 'P')
+            {
+                continue;
+            }
+            auto const surface_name = MeshNames::dloadSurfaceName(load.elset, load.load_type);
+            addDerivedSurface(model, surface_name, load.elset, "S" + label.substr(1));
+            exportSurface(domain, model, surface_name, stem, context, writer);
+        }
+    }
+
+    if (!model.node_temperatures.empty())
+    {
+        exportAllNodes(domain, stem, writer);
+    }
+
+    for (auto const& step : model.steps)
+    {
+        for (auto const& film : step.films)
+        {
+            auto const face = MeshNames::filmFaceLabel(film.face);
+            if (face.size() < 2 || face.front() != 'F')
+            {
+                continue;
+            }
+            auto const surface_name = MeshNames::filmSurfaceName(film.target, film.face);
+            addDerivedSurface(model, surface_name, film.target, "S" + face.substr(1));
+            exportSurface(domain, model, surface_name, stem, context, writer);
+        }
+    }
+
+    for (auto const& step : model.steps)
+    {
+        for (auto const& flux : step.dfluxes)
+        {
+            auto const label = MeshNames::dfluxLabel(flux.load_type);
+            if (MeshNames::isBodyFluxLabel(label))
+            {
+                exportBodyFlux(domain, model, flux.elset, context, stem, writer);
+            }
+            else if (label.size() >= 2 && label.front() == 'S')
+            {
+                auto const surface_name = MeshNames::dfluxSurfaceName(flux.elset, flux.load_type);
+                addDerivedSurface(model, surface_name, flux.elset, label);
+                exportSurface(domain, model, surface_name, stem, context, writer);
+            }
+        }
+    }
+    return result;
+}

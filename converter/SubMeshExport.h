@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "converter/InpModel.h"
+
+namespace MeshLib
+{
+class Mesh;
+}
+
+struct SubMeshExportResult
+{
+    /// File names (mesh name + ".vtu", no directory) in writing order; the
+    /// meshes the project file refers to.
+    std::vector<std::string> written_meshes;
+    /// Every material name in name order, numbered from 0 (the numbering of
+    /// the domain's MaterialIDs).
+    std::map<std::string, std::int32_t> material_ids;
+};
+
+/// Writes every sub-mesh the project needs next to the domain mesh: node sets
+/// of boundary conditions and concentrated loads, element-set volumes,
+/// surface films, pressure loads, the all-nodes mesh of nodal temperatures,
+/// films, body fluxes and surface fluxes, in this order. Adds the surfaces it
+/// derives for element-based loads to `model.surfaces`.
+SubMeshExportResult exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model,
+                                    std::map<std::uint64_t, std::uint64_t> const& node_number_map,
+                                    std::map<std::uint64_t, std::uint64_t> const& element_number_map,
+                                    std::string const& stem, std::string const& output_directory);
