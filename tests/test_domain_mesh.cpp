@@ -316,3 +316,96 @@ TEST(DomainMesh, QuadraticTiedCubesShareTheirFaceNodes)
     EXPECT_EQ(b.mesh->getNodeCount(), 32u);
     EXPECT_EQ(b.mesh->getElement(1)->getCellType(), CellType::HEX20);
 }
+
+TEST(DomainMesh, DuplicatedNodeLabelsConnectToTheLaterNode)
+{
+    // A flat deck: the later node 2 replaces the earlier one in the look-up.
+    InpModel flat;
+    flat.nodes = {node(1, 0, 0), node(2, 1, 0), node(3, 0, 1), node(2, 5, 5)};
+    flat.elements = {element(1, "CPS3", {1, 2, 3})};
+    auto const f = build(flat);
+    ASSERT_NE(f.mesh, nullptr);
+    EXPECT_THAT(f.log, HasSubstr("info: Removing 1 unused nodes (4 -> 3)\n"));
+    EXPECT_EQ(f.nodes, (NumberMap{{1, 0}, {2, 2}, {3, 1}}));
+    expectNear(coordinates(*f.mesh, f.nodes.at(2)), {5, 5, 0});
+    EXPECT_EQ(f.mesh->getElement(0)->getNode(1), f.mesh->getNode(2));
+
+    // Inside an instance the later label wins as well; the earlier copy
+    // (global node 2) is unused.
+    InpModel assembly;
+    InpPart part = trianglePart();
+    part.nodes.push_back(node(2, 5, 5));
+    assembly.parts["P"] = part;
+    assembly.instances["I"] = instanceOf("I", "P");
+    auto const a = build(assembly);
+    ASSERT_NE(a.mesh, nullptr);
+    EXPECT_THAT(a.log, HasSubstr("info: Removing 1 unused nodes (4 -> 3)\n"));
+    EXPECT_EQ(a.nodes, (NumberMap{{1, 0}, {3, 1}, {4, 2}}));
+    expectNear(coordinates(*a.mesh, 2), {5, 5, 0});
+    EXPECT_EQ(a.mesh->getElement(0)->getNode(1), a.mesh->getNode(2));
+}
+
+TEST(DomainMesh, InstanceSourcesAreChosenPerContainer)
+{
+    InpModel model;
+    model.materials["M"].name = "M";
+    model.materials["A"].name = "A";
+    InpPart part = trianglePart();
+    part.elsets["All"] = {1};
+    part.sections = {{"All", "M"}};
+    model.parts["P"] = part;
+    // Own nodes, the part's element, sets and sections.
+    InpInstance own_nodes = instanceOf("Own", "P", {0, 0, 1});
+    own_nodes.nodes = {node(1, 2, 0), node(2, 3, 0), node(3, 2, 1)};
+    model.instances["Own"] = own_nodes;
+    // A missing part: only what the instance holds itself.
+    InpInstance orphan = instanceOf("Orphan", "Nowhere");
+    orphan.nodes = {node(5, 0, 0), node(6, 0, 1), node(7, 1, 0)};
+    orphan.elements = {element(9, "CPS3", {7, 5, 6})};
+    model.instances["Orphan"] = orphan;
+    // Top-level content does not count once there are instances.
+    model.nodes = {node(100, 9, 9)};
+    model.elements = {element(100, "CPS3", {100, 100, 100})};
+
+    auto const b = build(model);
+    ASSERT_NE(b.mesh, nullptr);
+    EXPECT_THAT(b.log, HasSubstr("info: Processing instance: Orphan (part: Nowhere)\n"
+                                 "info: Processing instance: Own (part: P)\n"
+                                 "info: Building mesh: 6 nodes, 2 elements\n"));
+    EXPECT_EQ(b.elements, (NumberMap{{1, 0}, {2, 1}}));
+    EXPECT_EQ(b.mesh->getNodeCount(), 6u);
+    // Orphan: nodes 1..3, its element over its labels 7, 5, 6.
+    EXPECT_EQ(b.mesh->getElement(0)->getNode(0), b.mesh->getNode(2));
+    expectNear(coordinates(*b.mesh, 3), {2, 0, 1});
+    EXPECT_EQ(b.mesh->getElement(1)->getNode(0), b.mesh->getNode(3));
+    EXPECT_THAT(materialIds(*b.mesh), ElementsAre(0, 1));
+}
+
+TEST(DomainMesh, RepeatedNodeReferencesAreKeptUnlessTiesMerge)
+{
+    // A hexahedron collapsed into a wedge: a valid element of 6 distinct nodes.
+    auto collapsed = [](std::uint64_t first)
+    {
+        return element(first, "C3D8", {1, 2, 3, 3, 5, 6, 7, 7});
+    };
+    InpModel flat;
+    flat.nodes = boxNodes(1, {0, 0, 0}, {1, 1, 1});
+    flat.elements = {collapsed(1)};
+    auto const f = build(flat);
+    ASSERT_NE(f.mesh, nullptr);
+    EXPECT_EQ(f.mesh->getElement(0)->getCellType(), CellType::HEX8);
+    EXPECT_THAT(f.log, HasSubstr("info: Removing 2 unused nodes (8 -> 6)\n"));
+
+    // Once a tie merges anything, every element with a repeated node is
+    // dropped, also one that was collapsed in the deck.
+    auto tied = twoCubeTieModel(0.0);
+    tied.parts["Wedge"] = unitCubePart("Wedge");
+    tied.parts["Wedge"].elements = {collapsed(1)};
+    tied.instances["W"] = instanceOf("W", "Wedge", {5, 0, 0});
+    auto const t = build(tied);
+    ASSERT_NE(t.mesh, nullptr);
+    EXPECT_THAT(t.log, HasSubstr("warning: Removed 1 degenerate elements after Tie merging\n"
+                                 "info: Building mesh: 20 nodes, 2 elements\n"));
+    EXPECT_THAT(t.log, HasSubstr("info: Removing 8 unused nodes (20 -> 12)\n"));
+    EXPECT_EQ(t.elements, (NumberMap{{1, 0}, {2, 1}}));
+}
