@@ -409,3 +409,35 @@ TEST(DomainMesh, RepeatedNodeReferencesAreKeptUnlessTiesMerge)
     EXPECT_THAT(t.log, HasSubstr("info: Removing 8 unused nodes (20 -> 12)\n"));
     EXPECT_EQ(t.elements, (NumberMap{{1, 0}, {2, 1}}));
 }
+
+TEST(DomainMesh, PlacementTranslatesThenRotatesAboutTheGivenAxis)
+{
+    struct Case
+    {
+        std::array<double, 3> translation;
+        std::array<double, 7> rotation;
+        std::array<double, 3> expected;  // where the part's node (1, 0, 0) goes
+    };
+    for (auto const& c : std::vector<Case>{
+             // Shifted to (2, 0, 0), then turned about the vertical line
+             // through (1, 0, 0); an axis of length 2 is normalised.
+             {{1, 0, 0}, {1, 0, 0, 1, 0, 2, 90}, {1, 1, 0}},
+             {{1, 0, 0}, {1, 0, 0, 1, 0, 2, -90}, {1, -1, 0}},
+             // An axis far shorter than 1 but longer than 1e-30 still turns.
+             {{0, 0, 0}, {0, 0, 0, 0, 0, 1e-20, 180}, {-1, 0, 0}},
+             {{0, 0, 0}, {0, 0, 0, 0, 0, 1e-31, 180}, {1, 0, 0}},
+             // About the x axis through (0, 1, 0).
+             {{0, 0, 3}, {0, 1, 0, 5, 1, 0, 90}, {1, -2, -1}},
+         })
+    {
+        InpModel model;
+        model.parts["P"] = trianglePart();
+        auto instance = instanceOf("I", "P", c.translation);
+        instance.rotation = c.rotation;
+        instance.has_rotation = true;
+        model.instances["I"] = instance;
+        auto const b = build(model);
+        ASSERT_NE(b.mesh, nullptr);
+        expectNear(coordinates(*b.mesh, 0), c.expected);
+    }
+}
