@@ -5,6 +5,7 @@
 
 #include "DomainTestModels.h"
 #include "LogCapture.h"
+#include "ReaderTestSupport.h"
 #include "MeshLib/Elements/Element.h"
 #include "MeshLib/Mesh.h"
 #include "converter/DomainMesh.h"
@@ -440,4 +441,68 @@ TEST(DomainMesh, PlacementTranslatesThenRotatesAboutTheGivenAxis)
         ASSERT_NE(b.mesh, nullptr);
         expectNear(coordinates(*b.mesh, 0), c.expected);
     }
+}
+
+TEST(DomainMesh, DeckWithPartSurfacesTiedBetweenInstances)
+{
+    // Two hexahedra side by side in one part; instance B is shifted so that
+    // its left face (S6 of element 1) lies on A's right face (S4 of element 2).
+    auto const model = testing_helpers::readDeck(R"(*Heading
+*Part, name=Block
+*Node
+1, 0., 0., 0.
+2, 1., 0., 0.
+3, 1., 1., 0.
+4, 0., 1., 0.
+5, 0., 0., 1.
+6, 1., 0., 1.
+7, 1., 1., 1.
+8, 0., 1., 1.
+9, 2., 0., 0.
+10, 2., 1., 0.
+11, 2., 0., 1.
+12, 2., 1., 1.
+*Element, type=C3D8R
+1, 1, 2, 3, 4, 5, 6, 7, 8
+2, 2, 9, 10, 3, 6, 11, 12, 7
+*Elset, elset=All, generate
+1, 2, 1
+*Elset, elset=_Right_S4, internal
+2,
+*Elset, elset=_Left_S6, internal
+1,
+*Surface, type=ELEMENT, name=Right
+_Right_S4, S4
+*Surface, type=ELEMENT, name=Left
+_Left_S6, S6
+*Solid Section, elset=All, material=Steel
+,
+*End Part
+*Assembly, name=Assembly
+*Instance, name=A, part=Block
+*End Instance
+*Instance, name=B, part=Block
+2., 0., 0.
+*End Instance
+*Tie, name=T1, adjust=yes
+B.Left, A.Right
+*End Assembly
+*Material, name=Aluminium
+*Material, name=Steel
+)");
+    auto const b = build(model);
+    ASSERT_NE(b.mesh, nullptr);
+    EXPECT_THAT(b.log, HasSubstr("info: Processing Tie constraint: T1\n"
+                                 "info:   Slave surface 'B.Left': 4 nodes\n"
+                                 "info:   Master surface 'A.Right': 4 nodes\n"
+                                 "info:   Merged 4 node pairs (tolerance=4.00e-03)\n"
+                                 "info: After Tie merging: 20 nodes (4 removed)\n"
+                                 "info: Building mesh: 20 nodes, 4 elements\n"
+                                 "info: Mesh created: 20 nodes, 4 elements, dimension 3\n"));
+    // B's nodes 1, 4, 5, 8 (global 13, 16, 17, 20) sit on A's 9, 10, 11, 12.
+    using Pair = std::pair<std::uint64_t, std::uint64_t>;
+    for (auto const& [slave, master] : std::vector<Pair>{{13, 9}, {16, 10}, {17, 11}, {20, 12}})
+        EXPECT_EQ(b.nodes.at(slave), b.nodes.at(master)) << slave;
+    EXPECT_EQ(b.mesh->getElement(2)->getNode(0), b.mesh->getElement(1)->getNode(1));
+    EXPECT_THAT(materialIds(*b.mesh), ElementsAre(1, 1, 1, 1));
 }
