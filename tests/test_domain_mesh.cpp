@@ -5,6 +5,7 @@
 
 #include "DomainTestModels.h"
 #include "LogCapture.h"
+#include "ReaderTestSupport.h"
 #include "MeshLib/Elements/Element.h"
 #include "MeshLib/Mesh.h"
 #include "converter/DomainMesh.h"
@@ -315,4 +316,193 @@ TEST(DomainMesh, QuadraticTiedCubesShareTheirFaceNodes)
     ASSERT_NE(b.mesh, nullptr);
     EXPECT_EQ(b.mesh->getNodeCount(), 32u);
     EXPECT_EQ(b.mesh->getElement(1)->getCellType(), CellType::HEX20);
+}
+
+TEST(DomainMesh, DuplicatedNodeLabelsConnectToTheLaterNode)
+{
+    // A flat deck: the later node 2 replaces the earlier one in the look-up.
+    InpModel flat;
+    flat.nodes = {node(1, 0, 0), node(2, 1, 0), node(3, 0, 1), node(2, 5, 5)};
+    flat.elements = {element(1, "CPS3", {1, 2, 3})};
+    auto const f = build(flat);
+    ASSERT_NE(f.mesh, nullptr);
+    EXPECT_THAT(f.log, HasSubstr("info: Removing 1 unused nodes (4 -> 3)\n"));
+    EXPECT_EQ(f.nodes, (NumberMap{{1, 0}, {2, 2}, {3, 1}}));
+    expectNear(coordinates(*f.mesh, f.nodes.at(2)), {5, 5, 0});
+    EXPECT_EQ(f.mesh->getElement(0)->getNode(1), f.mesh->getNode(2));
+
+    // Inside an instance the later label wins as well; the earlier copy
+    // (global node 2) is unused.
+    InpModel assembly;
+    InpPart part = trianglePart();
+    part.nodes.push_back(node(2, 5, 5));
+    assembly.parts["P"] = part;
+    assembly.instances["I"] = instanceOf("I", "P");
+    auto const a = build(assembly);
+    ASSERT_NE(a.mesh, nullptr);
+    EXPECT_THAT(a.log, HasSubstr("info: Removing 1 unused nodes (4 -> 3)\n"));
+    EXPECT_EQ(a.nodes, (NumberMap{{1, 0}, {3, 1}, {4, 2}}));
+    expectNear(coordinates(*a.mesh, 2), {5, 5, 0});
+    EXPECT_EQ(a.mesh->getElement(0)->getNode(1), a.mesh->getNode(2));
+}
+
+TEST(DomainMesh, InstanceSourcesAreChosenPerContainer)
+{
+    InpModel model;
+    model.materials["M"].name = "M";
+    model.materials["A"].name = "A";
+    InpPart part = trianglePart();
+    part.elsets["All"] = {1};
+    part.sections = {{"All", "M"}};
+    model.parts["P"] = part;
+    // Own nodes, the part's element, sets and sections.
+    InpInstance own_nodes = instanceOf("Own", "P", {0, 0, 1});
+    own_nodes.nodes = {node(1, 2, 0), node(2, 3, 0), node(3, 2, 1)};
+    model.instances["Own"] = own_nodes;
+    // A missing part: only what the instance holds itself.
+    InpInstance orphan = instanceOf("Orphan", "Nowhere");
+    orphan.nodes = {node(5, 0, 0), node(6, 0, 1), node(7, 1, 0)};
+    orphan.elements = {element(9, "CPS3", {7, 5, 6})};
+    model.instances["Orphan"] = orphan;
+    // Top-level content does not count once there are instances.
+    model.nodes = {node(100, 9, 9)};
+    model.elements = {element(100, "CPS3", {100, 100, 100})};
+
+    auto const b = build(model);
+    ASSERT_NE(b.mesh, nullptr);
+    EXPECT_THAT(b.log, HasSubstr("info: Processing instance: Orphan (part: Nowhere)\n"
+                                 "info: Processing instance: Own (part: P)\n"
+                                 "info: Building mesh: 6 nodes, 2 elements\n"));
+    EXPECT_EQ(b.elements, (NumberMap{{1, 0}, {2, 1}}));
+    EXPECT_EQ(b.mesh->getNodeCount(), 6u);
+    // Orphan: nodes 1..3, its element over its labels 7, 5, 6.
+    EXPECT_EQ(b.mesh->getElement(0)->getNode(0), b.mesh->getNode(2));
+    expectNear(coordinates(*b.mesh, 3), {2, 0, 1});
+    EXPECT_EQ(b.mesh->getElement(1)->getNode(0), b.mesh->getNode(3));
+    EXPECT_THAT(materialIds(*b.mesh), ElementsAre(0, 1));
+}
+
+TEST(DomainMesh, RepeatedNodeReferencesAreKeptUnlessTiesMerge)
+{
+    // A hexahedron collapsed into a wedge: a valid element of 6 distinct nodes.
+    auto collapsed = [](std::uint64_t first)
+    {
+        return element(first, "C3D8", {1, 2, 3, 3, 5, 6, 7, 7});
+    };
+    InpModel flat;
+    flat.nodes = boxNodes(1, {0, 0, 0}, {1, 1, 1});
+    flat.elements = {collapsed(1)};
+    auto const f = build(flat);
+    ASSERT_NE(f.mesh, nullptr);
+    EXPECT_EQ(f.mesh->getElement(0)->getCellType(), CellType::HEX8);
+    EXPECT_THAT(f.log, HasSubstr("info: Removing 2 unused nodes (8 -> 6)\n"));
+
+    // Once a tie merges anything, every element with a repeated node is
+    // dropped, also one that was collapsed in the deck.
+    auto tied = twoCubeTieModel(0.0);
+    tied.parts["Wedge"] = unitCubePart("Wedge");
+    tied.parts["Wedge"].elements = {collapsed(1)};
+    tied.instances["W"] = instanceOf("W", "Wedge", {5, 0, 0});
+    auto const t = build(tied);
+    ASSERT_NE(t.mesh, nullptr);
+    EXPECT_THAT(t.log, HasSubstr("warning: Removed 1 degenerate elements after Tie merging\n"
+                                 "info: Building mesh: 20 nodes, 2 elements\n"));
+    EXPECT_THAT(t.log, HasSubstr("info: Removing 8 unused nodes (20 -> 12)\n"));
+    EXPECT_EQ(t.elements, (NumberMap{{1, 0}, {2, 1}}));
+}
+
+TEST(DomainMesh, PlacementTranslatesThenRotatesAboutTheGivenAxis)
+{
+    struct Case
+    {
+        std::array<double, 3> translation;
+        std::array<double, 7> rotation;
+        std::array<double, 3> expected;  // where the part's node (1, 0, 0) goes
+    };
+    for (auto const& c : std::vector<Case>{
+             // Shifted to (2, 0, 0), then turned about the vertical line
+             // through (1, 0, 0); an axis of length 2 is normalised.
+             {{1, 0, 0}, {1, 0, 0, 1, 0, 2, 90}, {1, 1, 0}},
+             {{1, 0, 0}, {1, 0, 0, 1, 0, 2, -90}, {1, -1, 0}},
+             // An axis far shorter than 1 but longer than 1e-30 still turns.
+             {{0, 0, 0}, {0, 0, 0, 0, 0, 1e-20, 180}, {-1, 0, 0}},
+             {{0, 0, 0}, {0, 0, 0, 0, 0, 1e-31, 180}, {1, 0, 0}},
+             // About the x axis through (0, 1, 0).
+             {{0, 0, 3}, {0, 1, 0, 5, 1, 0, 90}, {1, -2, -1}},
+         })
+    {
+        InpModel model;
+        model.parts["P"] = trianglePart();
+        auto instance = instanceOf("I", "P", c.translation);
+        instance.rotation = c.rotation;
+        instance.has_rotation = true;
+        model.instances["I"] = instance;
+        auto const b = build(model);
+        ASSERT_NE(b.mesh, nullptr);
+        expectNear(coordinates(*b.mesh, 0), c.expected);
+    }
+}
+
+TEST(DomainMesh, DeckWithPartSurfacesTiedBetweenInstances)
+{
+    // Two hexahedra side by side in one part; instance B is shifted so that
+    // its left face (S6 of element 1) lies on A's right face (S4 of element 2).
+    auto const model = testing_helpers::readDeck(R"(*Heading
+*Part, name=Block
+*Node
+1, 0., 0., 0.
+2, 1., 0., 0.
+3, 1., 1., 0.
+4, 0., 1., 0.
+5, 0., 0., 1.
+6, 1., 0., 1.
+7, 1., 1., 1.
+8, 0., 1., 1.
+9, 2., 0., 0.
+10, 2., 1., 0.
+11, 2., 0., 1.
+12, 2., 1., 1.
+*Element, type=C3D8R
+1, 1, 2, 3, 4, 5, 6, 7, 8
+2, 2, 9, 10, 3, 6, 11, 12, 7
+*Elset, elset=All, generate
+1, 2, 1
+*Elset, elset=_Right_S4, internal
+2,
+*Elset, elset=_Left_S6, internal
+1,
+*Surface, type=ELEMENT, name=Right
+_Right_S4, S4
+*Surface, type=ELEMENT, name=Left
+_Left_S6, S6
+*Solid Section, elset=All, material=Steel
+,
+*End Part
+*Assembly, name=Assembly
+*Instance, name=A, part=Block
+*End Instance
+*Instance, name=B, part=Block
+2., 0., 0.
+*End Instance
+*Tie, name=T1, adjust=yes
+B.Left, A.Right
+*End Assembly
+*Material, name=Aluminium
+*Material, name=Steel
+)");
+    auto const b = build(model);
+    ASSERT_NE(b.mesh, nullptr);
+    EXPECT_THAT(b.log, HasSubstr("info: Processing Tie constraint: T1\n"
+                                 "info:   Slave surface 'B.Left': 4 nodes\n"
+                                 "info:   Master surface 'A.Right': 4 nodes\n"
+                                 "info:   Merged 4 node pairs (tolerance=4.00e-03)\n"
+                                 "info: After Tie merging: 20 nodes (4 removed)\n"
+                                 "info: Building mesh: 20 nodes, 4 elements\n"
+                                 "info: Mesh created: 20 nodes, 4 elements, dimension 3\n"));
+    // B's nodes 1, 4, 5, 8 (global 13, 16, 17, 20) sit on A's 9, 10, 11, 12.
+    using Pair = std::pair<std::uint64_t, std::uint64_t>;
+    for (auto const& [slave, master] : std::vector<Pair>{{13, 9}, {16, 10}, {17, 11}, {20, 12}})
+        EXPECT_EQ(b.nodes.at(slave), b.nodes.at(master)) << slave;
+    EXPECT_EQ(b.mesh->getElement(2)->getNode(0), b.mesh->getElement(1)->getNode(1));
+    EXPECT_THAT(materialIds(*b.mesh), ElementsAre(1, 1, 1, 1));
 }
