@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "BaseLib/Logging.h"
+#include "converter/InpFields.h"
 
 namespace
 {
@@ -39,40 +40,47 @@ std::vector<std::uint64_t> shifted(std::vector<std::uint64_t> const& ids,
     return result;
 }
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-/// Label text as a number, strtoull-style: leading white space, an optional
-/// sign (minus wraps modulo 2^64), the digits up to the first other
-/// character. Nothing when there is no digit or the value overflows.
+/// The label conversion of the reader; nothing when the text holds no
+/// number or the number overflows.
 std::optional<std::uint64_t> labelFromText(std::string_view text)
 {
-    std::size_t i = 0;
-    while (i < text.size() && isSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    try
     {
-        negative = text[i] == '-';
-        ++i;
+        return InpFields::toLabel(text);
     }
-    std::uint64_t constexpr max = std::numeric_limits<std::uint64_t>::max();
-    std::uint64_t value = 0;
-    bool any_digit = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    catch (std::exception const&)
     {
-        auto const digit = static_cast<std::uint64_t>(text[i] - '0');
-        if (value > (max - digit) / 10)
-            return std::nullopt;
-        value = value * 10 + digit;
-        any_digit = true;
-    }
-    if (!any_digit)
         return std::nullopt;
-    return negative ? (~value + 1) : value;
+    }
 }
 
+/// The dotted form "instance.set" of a set that an instance or its part
+/// defines: the instance's own sets first, then its part's. Null when the
+/// prefix names no instance or neither holds the set.
+std::vector<std::uint64_t> const* findDottedSet(
+    InpModel const& model, std::string const& name,
+    InpSetMap InpInstance::*instance_sets, InpSetMap InpPart::*part_sets,
+    std::string* instance_name, std::string* rest)
+{
+    auto const dot = name.find('.');
+    if (dot == std::string::npos)
+        return nullptr;
+    *instance_name = name.substr(0, dot);
+    *rest = name.substr(dot + 1);
+    auto const instance = model.instances.find(*instance_name);
+    if (instance == model.instances.end())
+        return nullptr;
+    auto const& own = instance->second.*instance_sets;
+    if (auto const it = own.find(*rest); it != own.end())
+        return &it->second;
+    if (auto const part = model.parts.find(instance->second.part); part != model.parts.end())
+    {
+        auto const& sets = part->second.*part_sets;
+        if (auto const it = sets.find(*rest); it != sets.end())
+            return &it->second;
+    }
+    return nullptr;
+}
 }  // namespace
 
 OffsetMap buildNodeOffsetMap(InpModel const& model)
@@ -129,6 +137,17 @@ std::vector<std::uint64_t> resolveNodeSet(InpModel const& model,
     {
         return shifted(it->second, 0);
     }
+    // "instance.set" names a set of that instance or of its part, as history
+    // data written for assemblies does (*Boundary / Part-1-1.Set-1, 1, 3).
+    std::string instance_name, rest;
+    if (auto const* set = findDottedSet(model, name, &InpInstance::nsets, &InpPart::nsets,
+                                        &instance_name, &rest))
+    {
+        auto result = shifted(*set, offsetOf(node_offsets, instance_name));
+        ZEB_INFO("NSET '{:s}' resolved via instance '{:s}': {:d} nodes", name, instance_name,
+                 result.size());
+        return result;
+    }
     if (auto const label = labelFromText(name))
     {
         return {*label - 1};
@@ -161,29 +180,15 @@ std::vector<std::uint64_t> resolveElementSet(
         }
         return result;
     }
-    auto const dot = name.find('.');
-    if (dot == std::string::npos)
-        return {};
-
-    std::string const instance_name = name.substr(0, dot);
-    std::string const rest = name.substr(dot + 1);
-    auto const instance = model.instances.find(instance_name);
-    if (instance == model.instances.end())
+    std::string instance_name, rest;
+    if (auto const* set = findDottedSet(model, name, &InpInstance::elsets, &InpPart::elsets,
+                                        &instance_name, &rest))
+    {
+        return shifted(*set, offsetOf(element_offsets, instance_name));
+    }
+    if (name.find('.') == std::string::npos || !model.instances.contains(instance_name))
         return {};
     std::uint64_t const offset = offsetOf(element_offsets, instance_name);
-
-    if (auto const it = instance->second.elsets.find(rest);
-        it != instance->second.elsets.end())
-    {
-        return shifted(it->second, offset);
-    }
-    if (auto const part = model.parts.find(instance->second.part); part != model.parts.end())
-    {
-        if (auto const it = part->second.elsets.find(rest); it != part->second.elsets.end())
-        {
-            return shifted(it->second, offset);
-        }
-    }
     if (auto const label = labelFromText(rest))
     {
         return {offset + *label - 1};

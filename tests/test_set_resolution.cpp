@@ -80,6 +80,30 @@ TEST(ResolveNodeSet, FirstInstanceInNameOrderWinsAndPartSetsAreNotSearched)
     EXPECT_EQ(log.text(), "warning: NSET 'PartSet' not found in any scope\n");
 }
 
+TEST(ResolveNodeSet, DottedNamesReachTheSetsOfAnInstanceOrItsPart)
+{
+    auto const model = threeInstanceModel();
+    auto const offsets = buildNodeOffsetMap(model);
+    struct Case
+    {
+        std::string name;
+        U64s expected;
+        std::string log;
+    };
+    for (auto const& c : std::vector<Case>{
+             {"I1.Shared", {0}, "info: NSET 'I1.Shared' resolved via instance 'I1': 1 nodes\n"},
+             {"I2.PartSet", {3, 4}, "info: NSET 'I2.PartSet' resolved via instance 'I2': 2 nodes\n"},
+             // Unknown instance or set: the name is not a set; "1.5" is a node label.
+             {"I9.PartSet", {}, "warning: NSET 'I9.PartSet' not found in any scope\n"},
+             {"I2.Nothing", {}, "warning: NSET 'I2.Nothing' not found in any scope\n"},
+             {"1.5", {0}, ""}})
+    {
+        LogCapture log;
+        EXPECT_EQ(resolveNodeSet(model, c.name, offsets), c.expected) << c.name;
+        EXPECT_EQ(log.text(), c.log) << c.name;
+    }
+}
+
 TEST(ResolveNodeSet, ModelSetsAndNodeLabels)
 {
     InpModel model;
