@@ -1,10 +1,12 @@
 // Times each stage of one conversion separately, calling the stages as the
 // driver does: reading, domain assembly, domain write, sub-meshes, project file.
 //   bench_stages deck.inp [output_directory]
-// Prints one line per stage: name and seconds.
+// Prints one line per stage: name, seconds, resident and peak resident
+// memory (MiB) after the stage.
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -35,6 +37,26 @@ public:
 private:
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
+/// Resident and peak resident memory of this process in MiB.
+std::pair<double, double> residentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    double rss = 0, hwm = 0;
+    for (std::string line; std::getline(status, line);)
+    {
+        if (line.rfind("VmRSS:", 0) == 0)
+            rss = std::stod(line.substr(6)) / 1024.0;
+        else if (line.rfind("VmHWM:", 0) == 0)
+            hwm = std::stod(line.substr(6)) / 1024.0;
+    }
+    return {rss, hwm};
+}
+
+void report(char const* stage, double seconds)
+{
+    auto const [rss, hwm] = residentMiB();
+    std::printf("%s %.3f rss_MiB %.0f peak_MiB %.0f\n", stage, seconds, rss, hwm);
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -55,7 +77,7 @@ int main(int argc, char** argv)
 
     Stopwatch clock;
     InpModel model = readInpFile(deck);
-    double const t_read = clock.lap();
+    report("read", clock.lap());
 
     std::map<std::uint64_t, std::uint64_t> node_map, element_map;
     auto domain = buildDomainMesh(model, MeshNames::domainMeshName(stem), &node_map, &element_map);
@@ -64,20 +86,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no domain mesh\n");
         return 1;
     }
-    double const t_domain = clock.lap();
+    report("domain", clock.lap());
 
     exportDomainMesh(*domain, model, node_map, stem, out);
-    double const t_write = clock.lap();
+    report("domain_write", clock.lap());
 
     auto const sub = exportSubMeshes(*domain, model, node_map, element_map, stem, out);
-    double const t_sub = clock.lap();
+    report("sub_meshes", clock.lap());
 
     ProjectFileContext const context{stem, out, domainMeshFileName(stem), sub.written_meshes};
     writeProjectFile(model, context, sub.material_ids);
-    double const t_prj = clock.lap();
-
-    std::printf("read %.3f\ndomain %.3f\ndomain_write %.3f\nsub_meshes %.3f\nproject %.3f\n",
-                t_read, t_domain, t_write, t_sub, t_prj);
+    report("project", clock.lap());
     std::printf("elements %zu nodes %zu\n", domain->getElementCount(), domain->getNodeCount());
     return 0;
 }

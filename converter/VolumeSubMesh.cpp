@@ -22,11 +22,25 @@ void sortUnique(std::vector<T>& v)
     v.erase(std::unique(v.begin(), v.end()), v.end());
 }
 
-/// True when every corner node of the selected elements lies on a face
-/// (3D) or edge (otherwise) that only one selected element has.
-bool hasNoInteriorNode(std::vector<MeshLib::Element const*> const& selected,
-                       unsigned const dimension)
+bool keyHolds(SubMesh::FaceKey const& key, std::uint64_t node)
 {
+    return std::find(key.nodes.begin(), key.nodes.begin() + key.size, node) !=
+           key.nodes.begin() + key.size;
+}
+
+/// Whether a corner node of the region lies on no face (3D) or edge
+/// (otherwise) that only one selected element has.
+///
+/// A node is on such a face exactly when, among the faces of the selected
+/// elements around it, one key occurs once; every face holding the node
+/// belongs to an element connected to it, so the test looks only at those.
+/// Nodes are tried from the middle of the region outwards, where an interior
+/// node of a volume region is usually found at once.
+bool hasInteriorNode(MeshLib::Mesh const& domain,
+                     std::vector<MeshLib::Element const*> const& selected,
+                     std::vector<std::uint8_t> const& is_selected)
+{
+    bool const use_faces = domain.getDimension() == 3;
     std::vector<std::uint64_t> region_nodes;
     for (auto const* e : selected)
     {
@@ -37,36 +51,43 @@ bool hasNoInteriorNode(std::vector<MeshLib::Element const*> const& selected,
     }
     sortUnique(region_nodes);
 
-    bool const use_faces = dimension == 3;
+    std::vector<MeshLib::Element const*> around;
     std::vector<SubMesh::FaceKey> keys;
-    for (auto const* e : selected)
+    auto const on_single_face = [&](std::uint64_t const node)
     {
-        unsigned const count = SubMesh::boundaryCount(*e, use_faces);
-        for (unsigned i = 0; i < count; ++i)
+        around.clear();
+        for (auto const* e : domain.getConnectedElements(*domain.getNode(node)))
         {
-            keys.push_back(SubMesh::makeFaceKey(*e, use_faces, i));
+            if (is_selected[e->getID()])
+                around.push_back(e);
         }
-    }
-    std::sort(keys.begin(), keys.end());
+        sortUnique(around);
+        keys.clear();
+        for (auto const* e : around)
+        {
+            unsigned const count = SubMesh::boundaryCount(*e, use_faces);
+            for (unsigned i = 0; i < count; ++i)
+            {
+                auto key = SubMesh::makeFaceKey(*e, use_faces, i);
+                if (keyHolds(key, node))
+                    keys.push_back(key);
+            }
+        }
+        for (auto const& key : keys)
+        {
+            if (std::count(keys.begin(), keys.end(), key) == 1)
+                return true;
+        }
+        return false;
+    };
 
-    std::vector<std::uint64_t> boundary_nodes;
-    for (std::size_t g = 0; g < keys.size();)
+    std::size_t const n = region_nodes.size();
+    for (std::size_t k = 0; k < n; ++k)
     {
-        std::size_t end = g + 1;
-        while (end < keys.size() && keys[end] == keys[g])
-        {
-            ++end;
-        }
-        if (end - g == 1)
-        {
-            boundary_nodes.insert(boundary_nodes.end(), keys[g].nodes.begin(),
-                                  keys[g].nodes.begin() + keys[g].size);
-        }
-        g = end;
+        if (!on_single_face(region_nodes[(n / 2 + k) % n]))
+            return true;
     }
-    sortUnique(boundary_nodes);
-
-    return boundary_nodes.size() >= region_nodes.size();
+    return false;
 }
 }  // namespace
 
@@ -92,12 +113,14 @@ std::unique_ptr<MeshLib::Mesh> createVolumeSubMesh(
 
     std::vector<MeshLib::Element const*> selected;
     selected.reserve(indices.size());
+    std::vector<std::uint8_t> is_selected(domain.getElementCount(), 0);
     for (auto const i : indices)
     {
         selected.push_back(domain.getElement(i));
+        is_selected[i] = 1;
     }
 
-    if (hasNoInteriorNode(selected, domain.getDimension()))
+    if (!hasInteriorNode(domain, selected, is_selected))
     {
         ZEB_INFO(
             "Set '{:s}' is a single-layer/surface region ({:d} elements, no interior "
