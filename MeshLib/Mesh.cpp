@@ -104,14 +104,26 @@ void Mesh::computeElementNeighbors()
         std::sort(candidates.begin(), candidates.end(),
                   [](Element const* a, Element const* b)
                   { return a->getID() < b->getID(); });
-        candidates.erase(std::unique(candidates.begin(), candidates.end()),
-                         candidates.end());
-        for (auto* c : candidates)
+        // A candidate met through fewer base nodes of e than the dimension
+        // of e cannot share that many base nodes with it, so addNeighbor
+        // would find nothing: only the others are tried, in the same order.
+        unsigned const needed = std::max(e->getDimension(), 1u);
+        for (std::size_t first = 0; first < candidates.size();)
         {
-            if (auto const face = e->addNeighbor(c); face && c != e)
+            std::size_t last = first + 1;
+            while (last < candidates.size() && candidates[last] == candidates[first])
             {
-                c->setNeighbor(e, *face);
+                ++last;
             }
+            auto* const c = candidates[first];
+            if (last - first >= needed)
+            {
+                if (auto const face = e->addNeighbor(c); face && c != e)
+                {
+                    c->setNeighbor(e, *face);
+                }
+            }
+            first = last;
         }
     }
 }
