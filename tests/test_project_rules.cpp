@@ -739,3 +739,38 @@ TEST(ProjectMedia, ThermalPropertiesDependOnTheProcessType)
                     HasSubstr("    <media>\n" + c.media + "    </media>\n"));
     }
 }
+
+TEST(ProjectConditions, FilmsPerEntryInStepOrderWithUpperCaseFaceLabels)
+{
+    InpModel m = modelWithElementTypes({"DC3D8"});
+    m.steps = {step("HEAT TRANSFER"), step("HEAT TRANSFER")};
+    m.steps[0].films = {{"WALL", "f3", 20.0, 15.0}, {"WALL", "S2", 1.0, 2.0}};
+    m.steps[1].films = {{"WALL", "F3", 30.0, 40.0}}; // repeated: written again
+    m.steps[1].sfilms = {{"OUTER", "F", 25.0, 10.0}};
+    std::string const text = render(m);
+
+    EXPECT_THAT(text, HasSubstr(constant("film_coeff_film_WALL_F3", "15") +
+                                constant("film_temp_film_WALL_F3", "20") +
+                                constant("film_coeff_film_WALL_S2", "2") +
+                                constant("film_temp_film_WALL_S2", "1") +
+                                constant("film_coeff_OUTER", "10") +
+                                constant("film_temp_OUTER", "25") +
+                                constant("film_coeff_film_WALL_F3", "40") +
+                                constant("film_temp_film_WALL_F3", "30") + "    </parameters>\n"));
+    auto robin = [](std::string const& mesh, std::string const& key)
+    {
+        return lines({"                <boundary_condition>",
+                      "                    <mesh>" + mesh + "</mesh>",
+                      "                    <type>Robin</type>",
+                      "                    <alpha>film_coeff_" + key + "</alpha>",
+                      "                    <u_0>film_temp_" + key + "</u_0>",
+                      "                </boundary_condition>"});
+    };
+    EXPECT_THAT(processVariable(text, "temperature"),
+                HasSubstr("            <boundary_conditions>\n" +
+                          robin("model_film_WALL_F3", "film_WALL_F3") +
+                          robin("model_film_WALL_S2", "film_WALL_S2") +
+                          robin("model_OUTER", "OUTER") +
+                          robin("model_film_WALL_F3", "film_WALL_F3") +
+                          "            </boundary_conditions>\n"));
+}
