@@ -7,6 +7,7 @@
 #include "TestHelpers.h"
 #include "converter/ProjectFile.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <gmock/gmock.h>
@@ -99,6 +100,27 @@ std::string constant(std::string const& name, std::string const& value)
     return lines({"        <parameter>", "            <name>" + name + "</name>",
                   "            <type>Constant</type>", "            <value>" + value + "</value>",
                   "        </parameter>"});
+}
+
+/// The lines of the named process variable, from its name line up to its
+/// closing line; empty when the document has no such variable.
+std::string processVariable(std::string const& text, std::string const& name)
+{
+    auto const begin = text.find("            <name>" + name + "</name>\n");
+    if (begin == std::string::npos)
+    {
+        return {};
+    }
+    return text.substr(begin, text.find("        </process_variable>", begin) - begin);
+}
+
+/// A property block at the given indentation level.
+std::string property(std::string const& name, std::string const& value, int level)
+{
+    std::string const i = indent(level);
+    return lines({i + "<property>", i + "    <name>" + name + "</name>",
+                  i + "    <type>Constant</type>", i + "    <value>" + value + "</value>",
+                  i + "</property>"});
 }
 
 std::size_t count(std::string const& text, std::string const& part)
@@ -435,13 +457,6 @@ TEST(ProjectMedia, PorousMediaIdsSubstitutesAndCurves)
     EXPECT_THAT(text, HasSubstr("<constitutive_relation id=\"1\">\n"
                                 "                <type>LinearElasticIsotropic</type>\n"
                                 "                <youngs_modulus>E_BETA</youngs_modulus>"));
-    auto property = [](std::string const& name, std::string const& value, int indent_level)
-    {
-        std::string const i = indent(indent_level);
-        return lines({i + "<property>", i + "    <name>" + name + "</name>",
-                      i + "    <type>Constant</type>", i + "    <value>" + value + "</value>",
-                      i + "</property>"});
-    };
     // Fluid density 1 for a non-positive specific weight.
     EXPECT_THAT(text, HasSubstr("        <medium id=\"0\">\n"
                                 "            <phases>\n"
@@ -564,4 +579,198 @@ TEST(ProjectFormatting, IndependentOfTheGlobalLocale)
     EXPECT_THAT(text, HasSubstr(constant("E_M", "2.1e+11") + constant("nu_M", "0.3")));
     EXPECT_THAT(text, HasSubstr("<medium id=\"1234\">"));
     EXPECT_THAT(text, HasSubstr("<value>7850</value>"));
+}
+
+TEST(ProjectConditions, ScalarDirichletOncePerMeshAndParameterOfItsOwnDof)
+{
+    InpModel m = modelWithElementTypes({"C3D8"});
+    m.boundaries = {{"HOT", 11, 11, 20.0, ""}, {"PP", 8, 8, 0.0, ""}};
+    m.sfilms = {{"GLOBALFILM", "F", 1.0, 2.0}}; // outside a step: not used
+    InpStep s = step("");
+    s.boundaries = {{"HOT", 11, 11, 20.0, ""}, {"HOT", 11, 11, 0.0, ""},
+                    {"HOT", 11, 11, 30.0, ""}, {"PP", 8, 8, 5.0, ""},
+                    {"PP", 8, 8, 0.0, ""}};
+    std::string const temperature_bcs =
+        dirichlet("model_HOT", "0", "bc_HOT_dof11") + dirichlet("model_HOT", "0", "dirichlet_zero");
+    std::string const pressure_bcs =
+        dirichlet("model_PP", "0", "dirichlet_zero") + dirichlet("model_PP", "0", "bc_PP_dof8");
+    struct Case
+    {
+        char const* procedure;
+        std::string temperature; ///< expected conditions; empty: no such variable
+        std::string pressure;
+    };
+    for (auto const& c : {Case{"COUPLED TEMPERATURE-DISPLACEMENT", temperature_bcs, ""},
+                          Case{"HEAT TRANSFER", temperature_bcs, ""},
+                          Case{"SOILS", "", pressure_bcs}, Case{"FREQUENCY", "", ""}})
+    {
+        SCOPED_TRACE(c.procedure);
+        s.procedure = c.procedure;
+        m.steps = {s};
+        std::string const text = render(m);
+        auto expect_conditions = [&](std::string const& variable, std::string const& expected)
+        {
+            std::string const block = processVariable(text, variable);
+            if (expected.empty())
+            {
+                EXPECT_EQ(block, "");
+                return;
+            }
+            EXPECT_THAT(block, HasSubstr("            <boundary_conditions>\n" + expected +
+                                         "            </boundary_conditions>\n"));
+        };
+        expect_conditions("temperature", c.temperature);
+        expect_conditions("pressure", c.pressure);
+        EXPECT_THAT(processVariable(text, "displacement"), Not(HasSubstr("model_HOT")));
+        EXPECT_THAT(processVariable(text, "displacement"), Not(HasSubstr("model_PP")));
+        // Parameters: the first non-zero value of each name wins.
+        EXPECT_THAT(text, HasSubstr(constant("bc_HOT_dof11", "20") + constant("bc_PP_dof8", "5")));
+        EXPECT_THAT(text, Not(HasSubstr("GLOBALFILM")));
+    }
+}
+
+TEST(ProjectGravity, BodyForceFromFirstLoadOfLastStepFluidDensityFromLastPositiveLoad)
+{
+    auto gravity = [](double magnitude, std::array<double, 3> direction)
+    { return InpDload{"ALL", "GRAV", magnitude, true, {direction[0], direction[1], direction[2]}}; };
+    InpDload const pressure{"TOP", "P2", 7.0, false, {}};
+    struct Case
+    {
+        char const* what;
+        std::vector<std::vector<InpDload>> step_loads;
+        char const* body_force;
+        char const* fluid_density; ///< specific weight 10 divided by g
+    };
+    for (auto const& c : {
+             Case{"no gravity", {{pressure}}, "0 0 0", "1.01972"},
+             Case{"later steps and later loads",
+                  {{gravity(5.0, {1, 0, 0})},
+                   {gravity(2.0, {0, 0, -1}), pressure, gravity(4.0, {0, 1, 0}),
+                    gravity(-3.0, {0, 0, 1})},
+                   {pressure}},
+                  "0 0 -2", "2.5"},
+             Case{"only non-positive magnitudes",
+                  {{gravity(-2.0, {1, -1, 0.5}), gravity(0.0, {0, 0, 1})}},
+                  "-2 2 -1", "1.01972"},
+         })
+    {
+        SCOPED_TRACE(c.what);
+        InpModel m = modelWithElementTypes({"C3D8P"});
+        m.materials["SOIL"].specific_weight = 10.0;
+        for (auto const& loads : c.step_loads)
+        {
+            m.steps.push_back(step("SOILS"));
+            m.steps.back().dloads = loads;
+        }
+        std::string const text = render(m);
+        EXPECT_THAT(text, HasSubstr(std::string("            <specific_body_force>") +
+                                    c.body_force + "</specific_body_force>\n"));
+        EXPECT_THAT(text, HasSubstr(lines({"                    <type>AqueousLiquid</type>",
+                                           "                    <properties>"}) +
+                                    property("viscosity", "1", 6) +
+                                    property("density", c.fluid_density, 6)));
+    }
+}
+
+TEST(ProjectMedia, ThermalPropertiesDependOnTheProcessType)
+{
+    InpModel m = modelWithElementTypes({"DC3D8"});
+    m.materials["A"].conductivity = 45.0; // density 0: substitute 1
+    m.materials["B"].density = 7850.0;
+    m.materials["C"].specific_heat = 500.0;
+    m.materials["C"].density = 2.0;
+
+    auto medium = [](int id, std::string const& solid_properties, std::string const& own)
+    {
+        std::string text = lines({"        <medium id=\"" + std::to_string(id) + "\">",
+                                  "            <phases>", "                <phase>",
+                                  "                    <type>Solid</type>",
+                                  "                    <properties>"}) +
+                           solid_properties +
+                           lines({"                    </properties>", "                </phase>",
+                                  "            </phases>"});
+        if (!own.empty())
+        {
+            text += "            <properties>\n" + own + "            </properties>\n";
+        }
+        return text + "        </medium>\n";
+    };
+    std::string const reference = property("reference_temperature", "0", 4);
+    std::string const no_expansion = property("thermal_expansivity", "0", 6);
+    struct Case
+    {
+        char const* procedure;
+        std::string media;
+    };
+    for (auto const& c : {
+             Case{"STATIC",
+                  medium(0,
+                         property("density", "1", 6) + property("thermal_conductivity", "45", 6),
+                         reference) +
+                      medium(1, property("density", "7850", 6), "") +
+                      medium(2,
+                             property("density", "2", 6) +
+                                 property("specific_heat_capacity", "500", 6),
+                             "")},
+             Case{"COUPLED TEMPERATURE-DISPLACEMENT",
+                  medium(0,
+                         property("density", "1", 6) + property("thermal_conductivity", "45", 6) +
+                             no_expansion,
+                         reference) +
+                      medium(1, property("density", "7850", 6) + no_expansion, "") +
+                      medium(2,
+                             property("density", "2", 6) +
+                                 property("specific_heat_capacity", "500", 6) + no_expansion,
+                             "")},
+             Case{"HEAT TRANSFER",
+                  medium(0,
+                         property("density", "1", 6) + property("thermal_conductivity", "45", 6),
+                         property("diffusion", "45", 4) + reference) +
+                      medium(1, property("density", "7850", 6), "") +
+                      medium(2,
+                             property("density", "2", 6) +
+                                 property("specific_heat_capacity", "500", 6),
+                             "")},
+         })
+    {
+        SCOPED_TRACE(c.procedure);
+        m.steps = {step(c.procedure)};
+        EXPECT_THAT(render(m, {{"A", 0}, {"B", 1}, {"C", 2}}),
+                    HasSubstr("    <media>\n" + c.media + "    </media>\n"));
+    }
+}
+
+TEST(ProjectConditions, FilmsPerEntryInStepOrderWithUpperCaseFaceLabels)
+{
+    InpModel m = modelWithElementTypes({"DC3D8"});
+    m.steps = {step("HEAT TRANSFER"), step("HEAT TRANSFER")};
+    m.steps[0].films = {{"WALL", "f3", 20.0, 15.0}, {"WALL", "S2", 1.0, 2.0}};
+    m.steps[1].films = {{"WALL", "F3", 30.0, 40.0}}; // repeated: written again
+    m.steps[1].sfilms = {{"OUTER", "F", 25.0, 10.0}};
+    std::string const text = render(m);
+
+    EXPECT_THAT(text, HasSubstr(constant("film_coeff_film_WALL_F3", "15") +
+                                constant("film_temp_film_WALL_F3", "20") +
+                                constant("film_coeff_film_WALL_S2", "2") +
+                                constant("film_temp_film_WALL_S2", "1") +
+                                constant("film_coeff_OUTER", "10") +
+                                constant("film_temp_OUTER", "25") +
+                                constant("film_coeff_film_WALL_F3", "40") +
+                                constant("film_temp_film_WALL_F3", "30") + "    </parameters>\n"));
+    auto robin = [](std::string const& mesh, std::string const& key)
+    {
+        return lines({"                <boundary_condition>",
+                      "                    <mesh>" + mesh + "</mesh>",
+                      "                    <type>Robin</type>",
+                      "                    <alpha>film_coeff_" + key + "</alpha>",
+                      "                    <u_0>film_temp_" + key + "</u_0>",
+                      "                </boundary_condition>"});
+    };
+    EXPECT_THAT(processVariable(text, "temperature"),
+                HasSubstr("            <boundary_conditions>\n" +
+                          robin("model_film_WALL_F3", "film_WALL_F3") +
+                          robin("model_film_WALL_S2", "film_WALL_S2") +
+                          robin("model_OUTER", "OUTER") +
+                          robin("model_film_WALL_F3", "film_WALL_F3") +
+                          "            </boundary_conditions>\n"));
 }
