@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <filesystem>
 #include <map>
@@ -66,7 +67,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Usage: bench_stages deck.inp [output_directory]\n");
         return 1;
     }
-    BaseLib::setConsoleLogLevel("warn");
+    // INP2VELD_BENCH_LOG=1 shows the converter's own log with time stamps.
+    BaseLib::setConsoleLogLevel(std::getenv("INP2VELD_BENCH_LOG") ? "info" : "warn");
     std::string const deck = argv[1];
     std::string const out = argc > 2 ? argv[2]
                                      : (std::filesystem::temp_directory_path() /

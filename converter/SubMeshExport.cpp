@@ -228,7 +228,7 @@ void exportBodyFlux(MeshLib::Mesh const& domain, InpModel const& model, std::str
     {
         clones.push_back(domain.getElement(e)->clone());
     }
-    auto const mesh = MeshLib::createMeshFromElementSelection(mesh_name, clones);
+    auto const mesh = MeshLib::createMeshFromElementSelection(mesh_name, std::move(clones), false);
     writer.write(*mesh, mesh_name, true);
 }
 }  // namespace

@@ -136,7 +136,8 @@ std::unique_ptr<MeshLib::Mesh> createVolumeSubMesh(
     {
         clones.push_back(e->clone());
     }
-    auto mesh = MeshLib::createMeshFromElementSelection(name, std::move(clones));
+    // Neighbours are of no use to a mesh that is only written.
+    auto mesh = MeshLib::createMeshFromElementSelection(name, std::move(clones), false);
     if (!mesh)
     {
         return nullptr;

@@ -67,38 +67,62 @@ PropertyVector<int>* getMaterialIDs(Mesh& mesh)
 }
 
 std::unique_ptr<Mesh> createMeshFromElementSelection(
-    std::string mesh_name, std::vector<Element*> elements)
+    std::string mesh_name, std::vector<Element*> elements, bool compute_neighbors)
 {
     ZEB_DBUG("Found {:d} elements in the mesh", elements.size());
 
     std::vector<std::size_t> bulk_element_ids;
     bulk_element_ids.reserve(elements.size());
+    std::size_t max_source_id = 0;
+    std::size_t node_references = 0;
     for (auto const* e : elements)
     {
         bulk_element_ids.push_back(e->getID());
+        unsigned const n = e->getNodeCount();
+        node_references += n;
+        for (unsigned k = 0; k < n; ++k)
+        {
+            max_source_id = std::max(max_source_id, e->getNode(k)->getID());
+        }
     }
 
-    // Own copy of every source node, made once per source id.
-    std::unordered_map<std::size_t, Node*> id_to_new_node;
+    // Own copy of every source node, made once per source id. Source ids are
+    // node positions of the source mesh, so a plain table indexed by id
+    // serves unless the ids are sparse compared with the selection.
     std::vector<Node*> new_nodes;
+    bool const dense = max_source_id < 4 * node_references + 1024;
+    std::vector<Node*> by_id(dense ? max_source_id + 1 : 0, nullptr);
+    std::unordered_map<std::size_t, Node*> by_id_sparse;
     for (auto* e : elements)
     {
         unsigned const n = e->getNodeCount();
         for (unsigned k = 0; k < n; ++k)
         {
             Node const* source = e->getNode(k);
-            auto [it, inserted] = id_to_new_node.try_emplace(source->getID(), nullptr);
-            if (inserted)
+            Node*& copy = dense ? by_id[source->getID()] : by_id_sparse[source->getID()];
+            if (!copy)
             {
-                it->second = new Node(*source);
-                new_nodes.push_back(it->second);
+                copy = new Node(*source);
+                new_nodes.push_back(copy);
             }
-            e->setNode(k, it->second);
+            e->setNode(k, copy);
         }
     }
 
-    std::sort(new_nodes.begin(), new_nodes.end(),
-              [](Node const* a, Node const* b) { return a->getID() < b->getID(); });
+    if (dense)
+    {
+        new_nodes.clear();
+        for (auto* copy : by_id)
+        {
+            if (copy)
+                new_nodes.push_back(copy);
+        }
+    }
+    else
+    {
+        std::sort(new_nodes.begin(), new_nodes.end(),
+                  [](Node const* a, Node const* b) { return a->getID() < b->getID(); });
+    }
     std::vector<std::size_t> bulk_node_ids;
     bulk_node_ids.reserve(new_nodes.size());
     for (auto const* n : new_nodes)
@@ -107,7 +131,7 @@ std::unique_ptr<Mesh> createMeshFromElementSelection(
     }
 
     auto mesh = std::make_unique<Mesh>(std::move(mesh_name), std::move(new_nodes),
-                                       std::move(elements), true);
+                                       std::move(elements), compute_neighbors);
     addPropertyToMesh(*mesh, "bulk_element_ids", MeshItemType::Cell, 1,
                       bulk_element_ids);
     addPropertyToMesh(*mesh, getBulkIDString(MeshItemType::Node),

@@ -30,7 +30,9 @@ PropertyVector<int>* getMaterialIDs(Mesh& mesh);
 /// A self-contained mesh of the given elements (taken over), each of which
 /// still points at nodes of its source mesh and carries its source index as
 /// id. The elements get their own copies of the nodes; "bulk_element_ids"
-/// and "bulk_node_ids" record where elements and nodes came from.
+/// and "bulk_node_ids" record where elements and nodes came from. Element
+/// neighbours are filled unless `compute_neighbors` is false (callers that
+/// only write the mesh have no use for them).
 std::unique_ptr<Mesh> createMeshFromElementSelection(
-    std::string mesh_name, std::vector<Element*> elements);
+    std::string mesh_name, std::vector<Element*> elements, bool compute_neighbors = true);
 }  // namespace MeshLib
