@@ -101,7 +101,8 @@ inline ProgramRun runInp2veldProgram(std::vector<std::string> const& args,
                       shellQuote(INP2VELD_EXECUTABLE);
     for (auto const& a : args)
     {
-        cmd += " " + shellQuote(a);
+        cmd += ' ';
+        cmd += shellQuote(a);
     }
     cmd += " >" + shellQuote((capture / "out").string()) + " 2>" +
            shellQuote((capture / "err").string());

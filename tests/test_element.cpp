@@ -300,6 +300,156 @@ TEST(Element, IdentifyFaceNeedsThreeNodesOfOneFace)
     EXPECT_EQ(line.element->identifyFace(end), 1u);
 }
 
+// Every (table entry, given node) pair that names the same node counts,
+// mid-edge entries included; the first row with exactly 3 (3D) or 2 (2D)
+// matches is the answer.
+TEST(Element, IdentifyFaceCountsEveryMatchIncludingMidEdgeNodes)
+{
+    struct Case
+    {
+        CellType type;
+        std::vector<unsigned> given;  // local node indices
+        unsigned expected;
+    };
+    std::vector<Case> const cases = {
+        {CT::HEX8, {0, 0, 1}, 0},      // node 0 matches twice
+        {CT::HEX20, {0, 1, 8}, 0},
+        {CT::HEX20, {1, 5, 17}, 1},    // two corners and a mid-edge node
+        {CT::HEX20, {8, 9, 10}, 0},    // mid-edge nodes only
+        {CT::TET10, {4, 5, 6}, 0},
+        {CT::PRISM15, {3, 9, 10}, 4},  // rows end in 99 fillers
+        {CT::PYRAMID13, {4, 9, 10}, 0},
+        {CT::PYRAMID5, {0, 3, 2}, 4},
+        {CT::PYRAMID5, {0, 2, 4}, Element::no_face},
+        {CT::QUAD8, {1, 5}, 1},
+        {CT::TRI6, {5, 5}, 2},
+        {CT::TRI3, {2, 0}, 2},
+        {CT::TRI3, {1, 1}, 0},         // node 1 twice: two matches in edge 0
+        {CT::QUAD4, {0, 2}, Element::no_face},
+        {CT::LINE3, {0}, 0},
+        {CT::LINE3, {2}, Element::no_face},
+        {CT::POINT1, {0}, 0},
+    };
+    for (auto const& c : cases)
+    {
+        auto const owned = makeReferenceElement(c.type);
+        std::vector<Node const*> given;
+        for (unsigned const i : c.given)
+        {
+            given.push_back(owned.element->getNode(i));
+        }
+        EXPECT_EQ(owned.element->identifyFace(given.data()), c.expected)
+            << "cell type " << static_cast<unsigned>(c.type) << " first node " << c.given[0];
+    }
+    auto const point = makeReferenceElement(CT::POINT1);
+    Node other(0, 0, 0);
+    Node const* const elsewhere[1] = {&other};
+    EXPECT_EQ(point.element->identifyFace(elsewhere), Element::no_face);
+}
+
+TEST(Element, ContainsPointTolerances)
+{
+    struct Case
+    {
+        CellType type;
+        std::array<double, 3> p;
+        double eps;
+        bool inside;
+    };
+    std::vector<Case> const cases = {
+        // Point: eps bounds the squared distance.
+        {CT::POINT1, {0.1, 0, 0}, 0.011, true},
+        {CT::POINT1, {0.1, 0, 0}, 0.009, false},
+        // Triangle: barycentric slack 2^-23, eps bounds the squared distance
+        // from the plane (inclusive).
+        {CT::TRI3, {-1e-8, 0.5, 0}, 1e-10, true},
+        {CT::TRI3, {-1e-6, 0.5, 0}, 1e-10, false},
+        {CT::TRI3, {0.5, 0.5 + 1e-8, 0}, 1e-10, true},
+        {CT::TRI3, {0.5, 0.5 + 1e-6, 0}, 1e-10, false},
+        {CT::TRI3, {0.2, 0.2, 0.5}, 0.25, true},
+        {CT::TRI3, {0.2, 0.2, 0.5}, 0.2499, false},
+        // Tetrahedron: a sub-determinant of the wrong sign fails only when
+        // its size reaches eps (here it is -1e-3).
+        {CT::TET4, {-1e-3, 0.2, 0.2}, 2e-3, true},
+        {CT::TET4, {-1e-3, 0.2, 0.2}, 5e-4, false},
+        // Quadrilateral: either triangle (0, 1, 2) or (0, 2, 3).
+        {CT::QUAD4, {0.9, 0.1, 0}, 1e-10, true},
+        {CT::QUAD4, {0.1, 0.9, 0}, 1e-10, true},
+        // Pyramid: tetrahedra (0, 1, 2, 4) and (0, 2, 3, 4).
+        {CT::PYRAMID5, {0.2, 0.6, 0.1}, 1e-10, true},
+    };
+    for (auto const& c : cases)
+    {
+        auto const owned = makeReferenceElement(c.type);
+        EXPECT_EQ(owned.element->containsPoint(MathLib::Point3d(c.p), c.eps), c.inside)
+            << "cell type " << static_cast<unsigned>(c.type) << " at " << c.p[0] << " "
+            << c.p[1] << " " << c.p[2] << " eps " << c.eps;
+    }
+
+    // A flat tetrahedron contains nothing, not even its own corner.
+    Node a(0, 0, 0), b(1, 0, 0), c(0, 1, 0), d(1, 1, 0);
+    MeshLib::Tet const flat({&a, &b, &c, &d});
+    EXPECT_FALSE(flat.containsPoint(a, 1.0));
+}
+
+// Distorted elements, where different splittings give different results:
+// the content is the sum over the listed tetrahedra (triangles).
+TEST(Element, VolumesOfDistortedElementsFollowTheirSplitting)
+{
+    auto tet = [](std::vector<std::array<double, 3>> const& x, unsigned i, unsigned j,
+                  unsigned k, unsigned l)
+    {
+        MathLib::Point3d const a(x[i]), b(x[j]), c(x[k]), d(x[l]);
+        auto const u = b - a;
+        auto const v = c - a;
+        auto const w = d - a;
+        return std::abs(u[0] * (v[1] * w[2] - v[2] * w[1]) -
+                        u[1] * (v[0] * w[2] - v[2] * w[0]) +
+                        u[2] * (v[0] * w[1] - v[1] * w[0])) /
+               6;
+    };
+    struct Case
+    {
+        CellType type;
+        std::vector<std::array<double, 3>> x;
+        std::vector<std::array<unsigned, 4>> tets;
+    };
+    std::vector<Case> const cases = {
+        {CT::HEX8,
+         {{0, 0, 0}, {1, 0, 0}, {1.2, 1, 0.3}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1.4}, {1, 1, 1}, {0.2, 1, 1}},
+         {{4, 7, 5, 0}, {5, 3, 1, 0}, {5, 7, 3, 0}, {5, 7, 6, 2}, {1, 3, 5, 2}, {3, 7, 5, 2}}},
+        {CT::PRISM6,
+         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1.5, 0, 1.2}, {0, 1, 0.6}},
+         {{0, 1, 2, 3}, {1, 4, 2, 3}, {2, 4, 5, 3}}},
+        {CT::PYRAMID5,
+         {{0, 0, 0}, {1, 0, 0}, {1, 1, 0.5}, {0, 1, 0}, {0.5, 0.5, 1}},
+         {{0, 1, 2, 4}, {2, 3, 0, 4}}},
+    };
+    for (auto const& c : cases)
+    {
+        std::vector<std::unique_ptr<Node>> nodes;
+        std::vector<Node*> ptrs;
+        for (auto const& x : c.x)
+        {
+            nodes.push_back(std::make_unique<Node>(x));
+            ptrs.push_back(nodes.back().get());
+        }
+        std::unique_ptr<Element> const e(MeshLib::createElement(c.type, ptrs.data()));
+        double expected = 0;
+        for (auto const& t : c.tets)
+        {
+            expected += tet(c.x, t[0], t[1], t[2], t[3]);
+        }
+        EXPECT_DOUBLE_EQ(e->computeVolume(), expected)
+            << "cell type " << static_cast<unsigned>(c.type);
+    }
+
+    // Non-planar quadrilateral: triangles (0, 1, 2) and (2, 3, 0).
+    Node a(0, 0, 0), b(1, 0, 0), c(1, 1, 0), lifted(0, 1, 1);
+    EXPECT_DOUBLE_EQ(MeshLib::Quad({&a, &b, &c, &lifted}).computeVolume(),
+                     0.5 + std::sqrt(3.0) / 2);
+}
+
 TEST(Element, OutOfRangeEdgesAndFacesAreReportedAndNull)
 {
     struct Case

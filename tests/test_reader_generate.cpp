@@ -259,7 +259,8 @@ ELGEN: node increments default to 0; the set starts with the seed
         std::string text = std::to_string(e.id) + ":" + e.type;
         for (auto const n : e.nodes)
         {
-            text += " " + std::to_string(n);
+            text += ' ';
+            text += std::to_string(n);
         }
         elements.push_back(text);
     }

@@ -103,6 +103,28 @@ TEST_F(MappedCoordinates, LookupsScanInOrder)
     EXPECT_EQ(ids->GetNumberOfIds(), 0);
 }
 
+TEST_F(MappedCoordinates, TupleCopiesIntoAnotherArrayReadTheNodes)
+{
+    VtkOutputCapture vtk;
+    vtkNew<vtkDoubleArray> picked;
+    picked->SetNumberOfComponents(3);
+    picked->SetNumberOfTuples(2);
+    vtkNew<vtkIdList> ids;
+    ids->InsertNextId(1);
+    ids->InsertNextId(0);
+    array->GetTuples(ids, picked);
+    EXPECT_THAT(std::vector<double>(picked->GetPointer(0), picked->GetPointer(0) + 6),
+                ElementsAre(4, 5, 6, 1, 2, 3));
+
+    vtkNew<vtkDoubleArray> range;
+    range->SetNumberOfComponents(3);
+    range->SetNumberOfTuples(1);
+    array->GetTuples(1, 1, range);
+    EXPECT_THAT(std::vector<double>(range->GetPointer(0), range->GetPointer(0) + 3),
+                ElementsAre(4, 5, 6));
+    EXPECT_EQ(vtk.text(), "");
+}
+
 TEST_F(MappedCoordinates, ModifyingOperationsAreRefused)
 {
     VtkOutputCapture vtk;

@@ -249,3 +249,15 @@ TEST(VtuInterface, AsciiAndCompressedOutputsHoldTheSameData)
         EXPECT_EQ(materials->GetComponent(4, 0), 1.0);
     }
 }
+
+TEST(WriteVtuFile, FatalErrorOfTheSourceLeavesTheWriteWithoutAFile)
+{
+    TempDir dir;
+    auto const mesh = makeAllKindsMesh();
+    mesh->getProperties().addPropertyVector<short>("shorts", MeshItemType::Cell);
+    auto const path = dir / "bad.vtu";
+    LogCapture log;
+    EXPECT_THROW(MeshLib::writeVtuFile(*mesh, path.string()), std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_THAT(log.text(), HasSubstr("critical: "));
+}

@@ -137,11 +137,21 @@ public:
                 return nullptr;
             }
             using TriRule = typename Rule::TriFaceRule;
-            if (Rule::n_face_nodes[i] == TriRule::n_all_nodes)
+            using QuadRule = typename Rule::QuadFaceRule;
+            if constexpr (face_row_width < QuadRule::n_all_nodes)
             {
+                // Rows too narrow for a quadrilateral (tetrahedra): every
+                // face is a triangle.
                 return makeFace<TriRule>(i);
             }
-            return makeFace<typename Rule::QuadFaceRule>(i);
+            else
+            {
+                if (Rule::n_face_nodes[i] == TriRule::n_all_nodes)
+                {
+                    return makeFace<TriRule>(i);
+                }
+                return makeFace<QuadRule>(i);
+            }
         }
         else if constexpr (dimension == 2)
         {
@@ -557,9 +567,24 @@ private:
         return count;
     }
 
+    /// Number of entries of a face table row (0 for rules without faces).
+    static constexpr std::size_t face_row_width = []
+    {
+        if constexpr (dimension == 3)
+        {
+            return std::extent_v<decltype(Rule::face_nodes), 1>;
+        }
+        else
+        {
+            return std::size_t{0};
+        }
+    }();
+
     template <typename FaceRule>
     std::unique_ptr<Element> makeFace(unsigned i) const
     {
+        static_assert(FaceRule::n_all_nodes <= face_row_width,
+                      "face kind has more nodes than a face table row");
         std::array<Node*, FaceRule::n_all_nodes> face_nodes;
         for (unsigned k = 0; k < FaceRule::n_all_nodes; ++k)
         {

@@ -174,6 +174,21 @@ Scalar VtkMeshNodalCoordinatesTemplate<Scalar>::GetTypedComponent(vtkIdType tupl
     return GetValue(tupleIdx * this->NumberOfComponents + comp);
 }
 
+template <class Scalar>
+void VtkMeshNodalCoordinatesTemplate<Scalar>::GetTuples(vtkIdList* ptIds,
+                                                        vtkAbstractArray* output)
+{
+    // A read: the generic copy goes through GetComponent(), i.e. the nodes.
+    this->vtkDataArray::GetTuples(ptIds, output);
+}
+
+template <class Scalar>
+void VtkMeshNodalCoordinatesTemplate<Scalar>::GetTuples(vtkIdType p1, vtkIdType p2,
+                                                        vtkAbstractArray* output)
+{
+    this->vtkDataArray::GetTuples(p1, p2, output);
+}
+
 // ---- Refused operations -------------------------------------------------
 
 template <class Scalar>
@@ -211,19 +226,6 @@ bool VtkMeshNodalCoordinatesTemplate<Scalar>::SetNumberOfValues(vtkIdType)
 
 template <class Scalar>
 void VtkMeshNodalCoordinatesTemplate<Scalar>::Squeeze()
-{
-    refuse();
-}
-
-template <class Scalar>
-void VtkMeshNodalCoordinatesTemplate<Scalar>::GetTuples(vtkIdList*, vtkAbstractArray*)
-{
-    refuse();
-}
-
-template <class Scalar>
-void VtkMeshNodalCoordinatesTemplate<Scalar>::GetTuples(vtkIdType, vtkIdType,
-                                                        vtkAbstractArray*)
 {
     refuse();
 }

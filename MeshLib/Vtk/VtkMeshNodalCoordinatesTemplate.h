@@ -47,6 +47,9 @@ public:
     Scalar& GetValueReference(vtkIdType idx) override;
     void GetTypedTuple(vtkIdType idx, Scalar* t) const override;
     Scalar GetTypedComponent(vtkIdType tupleIdx, int comp) const override;
+    /// Copies the given tuples into `output` (sized by the caller).
+    void GetTuples(vtkIdList* ptIds, vtkAbstractArray* output) override;
+    void GetTuples(vtkIdType p1, vtkIdType p2, vtkAbstractArray* output) override;
 
     // Refused: this container is read only.
     vtkTypeBool Allocate(vtkIdType sz, vtkIdType ext) override;
@@ -54,8 +57,6 @@ public:
     void SetNumberOfTuples(vtkIdType number) override;
     bool SetNumberOfValues(vtkIdType number) override;
     void Squeeze() override;
-    void GetTuples(vtkIdList* ptIds, vtkAbstractArray* output) override;
-    void GetTuples(vtkIdType p1, vtkIdType p2, vtkAbstractArray* output) override;
     void SetTuple(vtkIdType i, vtkIdType j, vtkAbstractArray* source) override;
     void SetTuple(vtkIdType i, float const* source) override;
     void SetTuple(vtkIdType i, double const* source) override;
