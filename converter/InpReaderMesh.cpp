@@ -7,6 +7,7 @@
 
 namespace InpReaderDetail
 {
+using InpFields::isNumericLabel;
 using InpFields::toLabel;
 using InpFields::toReal;
 
@@ -266,6 +267,22 @@ void generateLabels(ReaderState& state, std::vector<std::string_view> const& fie
     }
 }
 
+/// The labels of a set named in a set's data line: among the assembly sets
+/// for the assembly form, else in the current scope. Null when there is no
+/// such set (the field is then read as a label).
+std::vector<std::uint64_t> const* findListedSet(
+    ReaderState const& state, std::string const& name,
+    std::map<std::string, InpAssemblySet> const& assembly_sets, InpSetMap const& scope_sets)
+{
+    if (isAssemblyForm(state))
+    {
+        auto const it = assembly_sets.find(name);
+        return it == assembly_sets.end() ? nullptr : &it->second.ids;
+    }
+    auto const it = scope_sets.find(name);
+    return it == scope_sets.end() ? nullptr : &it->second;
+}
+
 void readSetLine(ReaderState& state, std::string_view line, std::string const& name, bool generate,
                  std::map<std::string, InpAssemblySet>& assembly_sets, InpSetMap& scope_sets)
 {
@@ -279,6 +296,21 @@ void readSetLine(ReaderState& state, std::string_view line, std::string const& n
     }
     for (auto const field : fields)
     {
+        if (!isNumericLabel(field))
+        {
+            // A set may list other sets by name (*Elset, elset=All / Solid,
+            // Shell); their labels are appended in their order.
+            auto const* listed = findListedSet(state, std::string(field), assembly_sets, scope_sets);
+            if (listed)
+            {
+                if (state.admitGenerated(listed->size()))
+                {
+                    std::vector<std::uint64_t> const labels = *listed;
+                    target.insert(target.end(), labels.begin(), labels.end());
+                }
+                continue;
+            }
+        }
         target.push_back(toLabel(field));
     }
 }

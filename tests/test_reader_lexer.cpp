@@ -331,8 +331,9 @@ TEST(ReaderErrors, AFieldThatIsNoNumberEndsTheReadWithItsLocation)
         char const* location;
     };
     std::vector<Case> const cases = {
-        {"*Heading\n\n*Nset, nset=A\n1, 2\n1, A, 3\n", "invalid stoull argument",
-         "error: deck.inp:5: cannot read a number in line: 1, A, 3\n"},
+        // A name that is no set of the scope is read as a label.
+        {"*Heading\n\n*Nset, nset=A\n1, 2\n1, B, 3\n", "invalid stoull argument",
+         "error: deck.inp:5: cannot read a number in line: 1, B, 3\n"},
         {"*Node\n1, 0., x\n", "invalid stod argument",
          "error: deck.inp:2: cannot read a number in line: 1, 0., x\n"},
         {"*Boundary\nSet-1, X\n", "invalid stoi argument",
@@ -362,6 +363,21 @@ TEST(ReaderErrors, AFieldThatIsNoNumberEndsTheReadWithItsLocation)
         EXPECT_EQ(countOf(log.text(), "error:"), 1u) << log.text();
         EXPECT_THAT(log.text(), Not(HasSubstr("INP parsing complete")));
     }
+}
+
+TEST(ReaderSets, DataLinesMayListOtherSetsOfTheScope)
+{
+    auto const model = readDeck(
+        "*Nset, nset=A\n1, 2\n*Nset, nset=B\n7, A, 9\n"
+        "*Elset, elset=Solid, generate\n1, 3\n*Elset, elset=All\nSolid, 12abc\n"
+        "*Part, name=P\n*Nset, nset=A\n5\n*Nset, nset=C\nA\n*End Part\n"
+        "*Assembly\n*Nset, nset=F, instance=I\n4\n*Nset, nset=G, instance=I\nF, 6\n");
+    EXPECT_EQ(model.nsets.at("B"), (std::vector<std::uint64_t>{7, 1, 2, 9}));
+    // A field that starts like a number is a label, as before.
+    EXPECT_EQ(model.elsets.at("All"), (std::vector<std::uint64_t>{1, 2, 3, 12}));
+    // Sets are found in the scope the line is read in.
+    EXPECT_EQ(model.parts.at("P").nsets.at("C"), (std::vector<std::uint64_t>{5}));
+    EXPECT_EQ(model.assembly_nsets.at("G").ids, (std::vector<std::uint64_t>{4, 6}));
 }
 
 TEST(ReaderErrors, AnUnopenableFileIsARuntimeError)

@@ -183,8 +183,7 @@ std::size_t meshCount(InpModel const& model, bool nodes)
 }
 } // namespace
 
-// Counts checked against the decks by hand. Two decks list set names inside
-// *ELSET; those stop the read with the conversion error.
+// Counts checked against the decks by hand.
 INSTANTIATE_TEST_SUITE_P(
     RealDecks, ReaderCorpus,
     ::testing::Values(
@@ -193,8 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusDeck{"ferrite_twoinstances.inp", "", 1, 2, 0, 0, 0, 0, 0, 0, 0, 352, 180},
         CorpusDeck{"ferrite_3D_IndependentMesh.inp", "", 1, 1, 0, 0, 0, 0, 0, 0, 0, 176, 90},
         CorpusDeck{"ferrite_compact_tension.inp", "", 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-        CorpusDeck{"freecad_thermomech_spine.inp", "invalid stoull argument"},
-        CorpusDeck{"abaqusreader_cantilever_beam.inp", "invalid stoull argument"}));
+        // These two list set names inside *ELSET data lines.
+        CorpusDeck{"freecad_thermomech_spine.inp", "", 0, 0, 1, 1, 0, 0, 1, 0, 3, 45, 12},
+        CorpusDeck{"abaqusreader_cantilever_beam.inp", "", 0, 0, 2, 3, 0, 3, 1, 7, 4, 26, 3}));
 
 TEST_P(ReaderCorpus, SummaryCounts)
 {
