@@ -218,3 +218,48 @@ TEST(PipelineEndToEnd, UnwritableDomainFileEndsTheRun)
     EXPECT_THAT(run.out, HasSubstr("error: Failed to write domain VTU.\n"));
     EXPECT_FALSE(fs::exists(dir / "out/block.prj"));
 }
+
+class CorpusConversion : public ::testing::TestWithParam<char const*>
+{
+};
+
+// Real decks convert, and every file they write is read back: the meshes by
+// VTK's reader, the project file by an XML parser.
+TEST_P(CorpusConversion, WritesReadableOutputs)
+{
+    auto const deck = sourcePath(std::string("../shared/corpus/") + GetParam());
+    if (!fs::exists(deck))
+    {
+        GTEST_SKIP() << "corpus deck not available: " << deck;
+    }
+    TempDir dir;
+    auto const run = runInp2veldProgram({deck, "out"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr("info: === Conversion complete ===\n"));
+
+    auto const out = dir / "out";
+    auto const stem = fs::path(GetParam()).stem().string();
+    auto const domain = readVtu(out / (stem + "_domain.vtu"));
+    ASSERT_GT(domain->GetNumberOfCells(), 0);
+    EXPECT_NE(domain->GetCellData()->GetArray("MaterialIDs"), nullptr);
+    for (auto const& name : filesIn(out))
+    {
+        if (fs::path(name).extension() == ".vtu" && name != stem + "_domain.vtu")
+        {
+            auto const sub = readVtu(out / name);
+            EXPECT_GT(sub->GetNumberOfPoints(), 0) << name;
+            expectPointsBackIntoDomain(*sub, *domain, name);
+        }
+    }
+    auto const prj = out / (stem + ".prj");
+    EXPECT_EQ(std::system(("xmllint --noout " + shellQuote(prj.string())).c_str()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealDecks, CorpusConversion,
+                         ::testing::Values("abaqusreader_cantilever_beam.inp",
+                                           "ferrite_3D_IndependentMesh.inp",
+                                           "ferrite_compact_tension.inp",
+                                           "ferrite_twoinstances.inp",
+                                           "freecad_thermomech_spine.inp",
+                                           "hml_knee_soils_tie_Job-1.inp",
+                                           "sanisand_drained.inp"));
