@@ -174,21 +174,25 @@ void ReaderState::refuseLine(std::string_view reason) const
             current.text);
 }
 
-bool ReaderState::admitGenerated(std::uint64_t count)
+bool ReaderState::admitGenerated(std::uint64_t count, Generated kind)
 {
-    if (count > max_generated_per_line)
+    auto const weight = static_cast<std::uint64_t>(kind);
+    char const* const what = kind == Generated::Nodes      ? "nodes"
+                             : kind == Generated::Elements ? "elements"
+                                                           : "entries";
+    if (count > max_generated_per_line / weight)
     {
-        refuseLine(fmt::format("generation exceeds the limit of {:d} entries per line",
-                               max_generated_per_line));
+        refuseLine(fmt::format("generation exceeds the limit of {:d} {:s} per line",
+                               max_generated_per_line / weight, what));
         return false;
     }
-    if (count > max_generated_per_read - generated_total)
+    if (count * weight > max_generated_per_read - generated_total)
     {
-        refuseLine(fmt::format("generation would exceed the limit of {:d} entries per deck",
-                               max_generated_per_read));
+        refuseLine(fmt::format("generation would exceed the limit of {:d} {:s} per deck",
+                               max_generated_per_read / weight, what));
         return false;
     }
-    generated_total += count;
+    generated_total += count * weight;
     return true;
 }
 

@@ -111,7 +111,7 @@ void dataElgen(ReaderState& state, std::string_view line)
         state.refuseLine("ELGEN element count overflows");
         return;
     }
-    if (count == 0 || !state.admitGenerated(count))
+    if (count == 0 || !state.admitGenerated(count, Generated::Elements))
     {
         return;
     }
@@ -183,7 +183,7 @@ void makeNodeCopies(ReaderState& state)
         state.refuseLine("NCOPY copy count overflows");
         return;
     }
-    if (!state.admitGenerated(count))
+    if (!state.admitGenerated(count, Generated::Nodes))
     {
         return;
     }
@@ -325,7 +325,7 @@ void dataNgen(ReaderState& state, std::string_view line)
     {
         ++count;
     }
-    if (!state.admitGenerated(count))
+    if (!state.admitGenerated(count, Generated::Nodes))
     {
         return;
     }
@@ -429,7 +429,7 @@ void dataNfill(ReaderState& state, std::string_view line)
         state.refuseLine("NFILL node count overflows");
         return;
     }
-    if (!state.admitGenerated(count))
+    if (!state.admitGenerated(count, Generated::Nodes))
     {
         return;
     }

@@ -154,10 +154,19 @@ struct MeshScope
     std::vector<InpSection>* sections = nullptr;
 };
 
-/// A generation line may create at most this many entries ...
+/// A generation line may create at most this many set entries ...
 constexpr std::uint64_t max_generated_per_line = 10'000'000;
-/// ... and one read at most this many in total.
+/// ... and one read at most this many in total. Generated nodes and elements
+/// take far more memory than a set entry and count with these weights, so a
+/// small deck cannot make the converter run out of memory.
 constexpr std::uint64_t max_generated_per_read = 20'000'000;
+
+enum class Generated : std::uint64_t
+{
+    SetEntries = 1,
+    Nodes = 8,
+    Elements = 32,
+};
 
 struct ReaderState
 {
@@ -236,7 +245,7 @@ struct ReaderState
     void refuseLine(std::string_view reason) const;
     /// Checks a generation line's entry count against both limits and books
     /// it; refuses the line (false) when it is too large.
-    bool admitGenerated(std::uint64_t count);
+    bool admitGenerated(std::uint64_t count, Generated kind = Generated::SetEntries);
 };
 
 using KeywordHandler = void (*)(ReaderState&, InpKeyword const&);

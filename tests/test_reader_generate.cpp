@@ -119,8 +119,8 @@ TEST(ReaderNgen, RefusedAndIgnoredLines)
     EXPECT_THAT(log.text(), HasSubstr("warning: NGEN: endpoint nodes 1 and/or 12 not found\n"));
     EXPECT_THAT(log.text(), HasSubstr("error: deck.inp:7: NGEN with increment 0 never ends; "
                                       "line ignored: 1, 11, 0\n"));
-    EXPECT_THAT(log.text(), HasSubstr("error: deck.inp:9: generation exceeds the limit of 10000000 "
-                                      "entries per line; line ignored: 1, 20000000\n"));
+    EXPECT_THAT(log.text(), HasSubstr("error: deck.inp:9: generation exceeds the limit of 1250000 "
+                                      "nodes per line; line ignored: 1, 20000000\n"));
 }
 
 TEST(ReaderNfill, FillsBetweenSortedSets)
@@ -271,7 +271,7 @@ ELGEN: node increments default to 0; the set starts with the seed
     EXPECT_THAT(model.elsets.at("Grid"), ElementsAre(70u, 71u, 80u, 81u));
     EXPECT_THAT(log.text(), HasSubstr("warning: ELGEN: seed element 9 not found\n"));
     EXPECT_THAT(log.text(),
-                HasSubstr("error: deck.inp:17: generation exceeds the limit of 10000000 entries "
+                HasSubstr("error: deck.inp:17: generation exceeds the limit of 312500 elements "
                           "per line; line ignored: 70, 100000, 1, 1, 100000\n"));
     EXPECT_THAT(log.text(), HasSubstr("error: deck.inp:18: ELGEN element count overflows; "
                                       "line ignored: 70, -1, 1, 1, 3\n"));
