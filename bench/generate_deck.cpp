@@ -1,9 +1,10 @@
 // Writes deterministic benchmark decks: a structured block of C3D8 elements.
 //
 //   generate_deck block    N out.inp   N x N x N elements, mesh and one material
-//   generate_deck flat     N out.inp   the block with six face node sets,
-//                                      element sets, nodal temperatures and a
-//                                      static step with boundary conditions and loads
+//   generate_deck flat     N out.inp   the block with six face node sets (each
+//                                      with a boundary condition), element sets
+//                                      (all, a core region, the top layer), nodal
+//                                      temperatures and a static step with loads
 //   generate_deck assembly N out.inp   two instances of one N/2 x N x N part
 //                                      touching along x, element surfaces on the
 //                                      touching faces and a *TIE between them
@@ -135,8 +136,6 @@ void writeFlat(std::FILE* f, int n)
     writeNodeSet(f, b, "ZMAX", [&](int, int, int k) { return k == b.nz; });
     std::fprintf(f, "*NSET, NSET=ALLN, GENERATE\n1, %llu, 1\n",
                  static_cast<unsigned long long>(b.nodeCount()));
-    std::fprintf(f, "*ELSET, ELSET=LOWER, GENERATE\n1, %llu, 1\n",
-                 static_cast<unsigned long long>(b.element(0, 0, b.nz / 2) - 1));
     writeElementSet(f, b, "CORE",
                     [&](int i, int j, int k)
                     {
@@ -147,7 +146,8 @@ void writeFlat(std::FILE* f, int n)
     writeMaterial(f);
     std::fprintf(f, "*SOLID SECTION, ELSET=ALL, MATERIAL=STEEL\n");
     std::fprintf(f, "*STEP, NAME=Load\n*STATIC\n0.1, 1.\n");
-    std::fprintf(f, "*BOUNDARY\nZMIN, 1, 3, 0.\nXMAX, 1, 1, 0.001\n");
+    std::fprintf(f, "*BOUNDARY\nXMIN, 1, 1, 0.\nYMIN, 2, 2, 0.\nZMIN, 3, 3, 0.\n"
+                    "XMAX, 1, 1, 0.001\nYMAX, 2, 2, 0.\nZMAX, 3, 3, -0.001\n");
     std::fprintf(f, "*CLOAD\n%llu, 3, -100.\n",
                  static_cast<unsigned long long>(b.node(b.nx, b.ny, b.nz)));
     std::fprintf(f, "*DLOAD\nTOPL, P2, 1.e6\n");

@@ -40,7 +40,7 @@ printf '%-9s %9s | %8s %9s | %6s %7s %7s %7s %7s | %7s %7s %6s\n' \
 for form in "${forms[@]}"; do
   for n in "${sizes[@]}"; do
     deck="$decks/${form}_$n.inp"
-    [[ -f $deck ]] || "$bin/generate_deck" "$form" "$n" "$deck"
+    [[ -f $deck && $deck -nt $bin/generate_deck ]] || "$bin/generate_deck" "$form" "$n" "$deck"
     out="$work/out_${form}_$n"
     rm -rf "$out"
     /usr/bin/time -v "$build/inp2veld" "$deck" "$out" >"$work/log" 2>"$work/time"
