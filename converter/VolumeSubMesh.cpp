@@ -41,15 +41,20 @@ bool hasInteriorNode(MeshLib::Mesh const& domain,
                      std::vector<std::uint8_t> const& is_selected)
 {
     bool const use_faces = domain.getDimension() == 3;
-    std::vector<std::uint64_t> region_nodes;
+    std::vector<std::uint8_t> in_region(domain.getNodeCount(), 0);
     for (auto const* e : selected)
     {
         for (unsigned k = 0; k < e->getBaseNodeCount(); ++k)
         {
-            region_nodes.push_back(e->getNode(k)->getID());
+            in_region[e->getNode(k)->getID()] = 1;
         }
     }
-    sortUnique(region_nodes);
+    std::vector<std::uint64_t> region_nodes;
+    for (std::uint64_t i = 0; i < in_region.size(); ++i)
+    {
+        if (in_region[i])
+            region_nodes.push_back(i);
+    }
 
     std::vector<MeshLib::Element const*> around;
     std::vector<SubMesh::FaceKey> keys;
@@ -95,29 +100,29 @@ std::unique_ptr<MeshLib::Mesh> createVolumeSubMesh(
     MeshLib::Mesh const& domain, std::string const& name,
     std::vector<std::uint64_t> const& element_indices)
 {
-    std::vector<std::uint64_t> indices;
-    indices.reserve(element_indices.size());
+    // The distinct valid indices in ascending order, through a flag per
+    // domain element.
+    std::vector<std::uint8_t> is_selected(domain.getElementCount(), 0);
+    std::size_t selected_count = 0;
     for (auto const i : element_indices)
     {
-        if (i < domain.getElementCount())
+        if (i < is_selected.size() && !is_selected[i])
         {
-            indices.push_back(i);
+            is_selected[i] = 1;
+            ++selected_count;
         }
     }
-    sortUnique(indices);
-    if (indices.empty())
+    if (selected_count == 0)
     {
         ZEB_WARN("Volume sub-mesh '{:s}' has no valid elements", name);
         return nullptr;
     }
-
     std::vector<MeshLib::Element const*> selected;
-    selected.reserve(indices.size());
-    std::vector<std::uint8_t> is_selected(domain.getElementCount(), 0);
-    for (auto const i : indices)
+    selected.reserve(selected_count);
+    for (std::size_t i = 0; i < is_selected.size(); ++i)
     {
-        selected.push_back(domain.getElement(i));
-        is_selected[i] = 1;
+        if (is_selected[i])
+            selected.push_back(domain.getElement(i));
     }
 
     if (!hasInteriorNode(domain, selected, is_selected))
