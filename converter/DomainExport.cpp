@@ -8,6 +8,7 @@
 #include "MeshLib/Mesh.h"
 #include "MeshLib/Vtk/VtuInterface.h"
 #include "converter/MeshNames.h"
+#include "converter/OrderedLookup.h"
 #include "converter/SetResolution.h"
 
 namespace
@@ -26,10 +27,11 @@ void attachNodalTemperatures(MeshLib::Mesh& domain, InpModel const& model,
     }
     auto const n = domain.getNodeCount();
     field->assign(n, 0.0);
+    OrderedLookup lookup(node_number_map);
     for (auto const& [label, temperature] : model.node_temperatures)
     {
-        auto const it = node_number_map.find(label);
-        if (it != node_number_map.end() && it->second < n)
+        auto const it = lookup.find(label);
+        if (it != lookup.end() && it->second < n)
         {
             (*field)[it->second] = temperature;
         }
@@ -80,10 +82,11 @@ void attachInitialConditionTemperatures(MeshLib::Mesh& domain, InpModel& model,
     field->assign(n, first);
     for (auto const* ic : conditions)
     {
+        OrderedLookup lookup(node_number_map);
         for (auto const g : resolveNodeSet(model, ic->target, node_offsets))
         {
-            auto const it = node_number_map.find(g + 1);
-            if (it != node_number_map.end() && it->second < n)
+            auto const it = lookup.find(g + 1);
+            if (it != lookup.end() && it->second < n)
             {
                 (*field)[it->second] = ic->value;
             }

@@ -6,6 +6,7 @@
 
 #include "BaseLib/Logging.h"
 #include "converter/InpFields.h"
+#include "converter/OrderedLookup.h"
 
 namespace
 {
@@ -170,10 +171,10 @@ std::vector<std::uint64_t> resolveElementSet(
             return shifted(it->second, 0);
         std::vector<std::uint64_t> result;
         result.reserve(it->second.size());
+        OrderedLookup lookup(element_index_by_label);
         for (auto const id : it->second)
         {
-            if (auto const found = element_index_by_label.find(id);
-                found != element_index_by_label.end())
+            if (auto const found = lookup.find(id); found != lookup.end())
             {
                 result.push_back(found->second);
             }

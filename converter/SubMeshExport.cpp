@@ -12,6 +12,7 @@
 #include "converter/DomainExport.h"
 #include "converter/MeshNames.h"
 #include "converter/NodeSetSubMesh.h"
+#include "converter/OrderedLookup.h"
 #include "converter/SetResolution.h"
 #include "converter/SurfaceSubMesh.h"
 #include "converter/VolumeSubMesh.h"
@@ -70,9 +71,10 @@ std::vector<std::uint64_t> domainNodeIndices(std::vector<std::uint64_t> const& g
     }
     std::vector<std::uint64_t> indices;
     indices.reserve(global_numbers.size());
+    OrderedLookup lookup(node_number_map);
     for (auto const g : global_numbers)
     {
-        if (auto const it = node_number_map.find(g + 1); it != node_number_map.end())
+        if (auto const it = lookup.find(g + 1); it != lookup.end())
         {
             indices.push_back(it->second);
         }
@@ -274,7 +276,7 @@ SubMeshExportResult exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model
                 continue;
             }
             auto const surface_name = MeshNames::dloadSurfaceName(load.elset, load.load_type);
-            addDerivedSurface(model, surface_name, load.elset, "S" + label.substr(1));
+            addDerivedSurface(model, surface_name, load.elset, std::string("S").append(label, 1));
             exportSurface(domain, model, surface_name, stem, context, writer);
         }
     }
@@ -294,7 +296,7 @@ SubMeshExportResult exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model
                 continue;
             }
             auto const surface_name = MeshNames::filmSurfaceName(film.target, film.face);
-            addDerivedSurface(model, surface_name, film.target, "S" + face.substr(1));
+            addDerivedSurface(model, surface_name, film.target, std::string("S").append(face, 1));
             exportSurface(domain, model, surface_name, stem, context, writer);
         }
     }
