@@ -1,9 +1,8 @@
 #include "BaseLib/Logging.h"
 
-#include <spdlog/sinks/stdout_color_sinks.h>
-
 #include <cstdio>
 #include <map>
+#include <spdlog/sinks/stdout_color_sinks.h>
 
 namespace BaseLib
 {
@@ -12,9 +11,9 @@ std::shared_ptr<spdlog::logger> console = spdlog::stdout_color_mt("inp2veld");
 void setConsoleLogLevel(std::string const& level_string)
 {
     static std::map<std::string, spdlog::level::level_enum> const levels = {
-        {"none", spdlog::level::off},   {"critical", spdlog::level::critical},
-        {"error", spdlog::level::err},  {"warn", spdlog::level::warn},
-        {"info", spdlog::level::info},  {"debug", spdlog::level::debug},
+        {"none", spdlog::level::off},  {"critical", spdlog::level::critical},
+        {"error", spdlog::level::err}, {"warn", spdlog::level::warn},
+        {"info", spdlog::level::info}, {"debug", spdlog::level::debug},
         {"all", spdlog::level::trace}};
 
     auto const it = levels.find(level_string);
@@ -45,5 +44,5 @@ void logFatalLocation(char const* file, int line, char const* function)
 {
     console->critical("{}:{} {}() ", file, line, function);
 }
-}  // namespace detail
-}  // namespace BaseLib
+} // namespace detail
+} // namespace BaseLib

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <spdlog/spdlog.h>
-
 #include <memory>
+#include <spdlog/spdlog.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,7 +24,7 @@ namespace detail
 {
 /// Writes the critical location line "{file}:{line} {function}() ".
 void logFatalLocation(char const* file, int line, char const* function);
-}  // namespace detail
+} // namespace detail
 
 /// A violated contract of the mesh library: the critical location line,
 /// then a std::runtime_error carrying the formatted message.
@@ -36,14 +35,14 @@ template <typename... Args>
     detail::logFatalLocation(file, line, function);
     throw std::runtime_error(fmt::format(format, std::forward<Args>(args)...));
 }
-}  // namespace BaseLib
+} // namespace BaseLib
 
 /// Fatal error at the calling location; the function name is the qualified
 /// name where the compiler gives one.
 #define ZEB_FATAL(...) ::BaseLib::fatal(__FILE__, __LINE__, ZEB_FUNCTION_NAME, __VA_ARGS__)
 /// Fatal error with an explicitly named function (for messages whose
 /// location line must carry a fixed qualified name).
-#define ZEB_FATAL_IN(function_name, ...) \
+#define ZEB_FATAL_IN(function_name, ...)                                                           \
     ::BaseLib::fatal(__FILE__, __LINE__, function_name, __VA_ARGS__)
 
 #define ZEB_FUNCTION_NAME __func__

@@ -9,16 +9,12 @@ namespace MeshLib
 namespace
 {
 std::atomic<std::size_t> mesh_counter{0};
-}  // namespace
+} // namespace
 
-Mesh::Mesh(std::string name, std::vector<Node*> nodes,
-           std::vector<Element*> elements, bool compute_element_neighbors,
-           Properties const& properties)
-    : id_(mesh_counter++),
-      name_(std::move(name)),
-      nodes_(std::move(nodes)),
-      elements_(std::move(elements)),
-      properties_(properties),
+Mesh::Mesh(std::string name, std::vector<Node*> nodes, std::vector<Element*> elements,
+           bool compute_element_neighbors, Properties const& properties)
+    : id_(mesh_counter++), name_(std::move(name)), nodes_(std::move(nodes)),
+      elements_(std::move(elements)), properties_(properties),
       compute_element_neighbors_(compute_element_neighbors)
 {
     for (std::size_t i = 0; i < nodes_.size(); ++i)
@@ -70,8 +66,7 @@ void Mesh::buildConnectedElements()
         connected_offsets_[i + 1] += connected_offsets_[i];
     }
     connected_.assign(connected_offsets_[n_nodes], nullptr);
-    std::vector<std::size_t> fill(connected_offsets_.begin(),
-                                  connected_offsets_.end() - 1);
+    std::vector<std::size_t> fill(connected_offsets_.begin(), connected_offsets_.end() - 1);
     for (auto* e : elements_)
     {
         unsigned const n = e->getNodeCount();
@@ -102,8 +97,7 @@ void Mesh::computeElementNeighbors()
             candidates.insert(candidates.end(), list.begin(), list.end());
         }
         std::sort(candidates.begin(), candidates.end(),
-                  [](Element const* a, Element const* b)
-                  { return a->getID() < b->getID(); });
+                  [](Element const* a, Element const* b) { return a->getID() < b->getID(); });
         // A candidate met through fewer base nodes of e than the dimension
         // of e cannot share that many base nodes with it, so addNeighbor
         // would find nothing: only the others are tried, in the same order.
@@ -131,7 +125,6 @@ void Mesh::computeElementNeighbors()
 std::unique_ptr<Mesh> createMesh(std::string name, std::vector<Node*> nodes,
                                  std::vector<Element*> elements)
 {
-    return std::make_unique<Mesh>(std::move(name), std::move(nodes),
-                                  std::move(elements));
+    return std::make_unique<Mesh>(std::move(name), std::move(nodes), std::move(elements));
 }
-}  // namespace MeshLib
+} // namespace MeshLib

@@ -1,16 +1,15 @@
 // Boundary meshes of node sets on a large hexahedron block: the all-nodes
 // mesh (every domain node) and a small face set.
 
-#include <benchmark/benchmark.h>
-
-#include <cstdint>
-#include <memory>
-#include <vector>
-
 #include "BaseLib/Logging.h"
 #include "MeshLib/Elements/Elements.h"
 #include "MeshLib/Mesh.h"
 #include "converter/NodeSetSubMesh.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -28,11 +27,14 @@ std::unique_ptr<MeshLib::Mesh> hexBlock(int n)
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i)
             {
-                std::array<MeshLib::Node*, 8> const hex = {
-                    nodes[at(i, j, k)],         nodes[at(i + 1, j, k)],
-                    nodes[at(i + 1, j + 1, k)], nodes[at(i, j + 1, k)],
-                    nodes[at(i, j, k + 1)],     nodes[at(i + 1, j, k + 1)],
-                    nodes[at(i + 1, j + 1, k + 1)], nodes[at(i, j + 1, k + 1)]};
+                std::array<MeshLib::Node*, 8> const hex = {nodes[at(i, j, k)],
+                                                           nodes[at(i + 1, j, k)],
+                                                           nodes[at(i + 1, j + 1, k)],
+                                                           nodes[at(i, j + 1, k)],
+                                                           nodes[at(i, j, k + 1)],
+                                                           nodes[at(i + 1, j, k + 1)],
+                                                           nodes[at(i + 1, j + 1, k + 1)],
+                                                           nodes[at(i, j + 1, k + 1)]};
                 elements.push_back(new MeshLib::Hex(hex));
             }
     return MeshLib::createMesh("domain", std::move(nodes), std::move(elements));
@@ -69,6 +71,6 @@ void bottomFace(benchmark::State& state)
     }
 }
 BENCHMARK(bottomFace)->Arg(100)->Unit(benchmark::kMillisecond);
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

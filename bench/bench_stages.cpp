@@ -4,14 +4,6 @@
 // Prints one line per stage: name, seconds, resident and peak resident
 // memory (MiB) after the stage.
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <filesystem>
-#include <map>
-#include <string>
-
 #include "BaseLib/Logging.h"
 #include "MeshLib/Mesh.h"
 #include "converter/DomainExport.h"
@@ -21,6 +13,14 @@
 #include "converter/MeshNames.h"
 #include "converter/ProjectFile.h"
 #include "converter/SubMeshExport.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
 
 namespace
 {
@@ -58,7 +58,7 @@ void report(char const* stage, double seconds)
     auto const [rss, hwm] = residentMiB();
     std::printf("%s %.3f rss_MiB %.0f peak_MiB %.0f\n", stage, seconds, rss, hwm);
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -70,10 +70,9 @@ int main(int argc, char** argv)
     // INP2VELD_BENCH_LOG=1 shows the converter's own log with time stamps.
     BaseLib::setConsoleLogLevel(std::getenv("INP2VELD_BENCH_LOG") ? "info" : "warn");
     std::string const deck = argv[1];
-    std::string const out = argc > 2 ? argv[2]
-                                     : (std::filesystem::temp_directory_path() /
-                                        "inp2veld_bench_stages")
-                                           .string();
+    std::string const out =
+        argc > 2 ? argv[2]
+                 : (std::filesystem::temp_directory_path() / "inp2veld_bench_stages").string();
     std::filesystem::create_directories(out);
     std::string const stem = fileStem(deck);
 

@@ -1,11 +1,11 @@
 // Tie pairing on two coincident faces of n x n nodes each, and the whole tie
 // merge of two slabs of hexahedra tied face to face.
 
-#include <benchmark/benchmark.h>
-
 #include "BaseLib/Logging.h"
 #include "converter/DomainMesh.h"
 #include "converter/TieMerging.h"
+
+#include <benchmark/benchmark.h>
 
 namespace
 {
@@ -79,12 +79,11 @@ InpModel tiedSlabs(int n)
     {
         for (int i = 0; i + 1 < n; ++i)
         {
-            part.elements.push_back(
-                {++id,
-                 "C3D8",
-                 {number(i, j, 0), number(i + 1, j, 0), number(i + 1, j + 1, 0),
-                  number(i, j + 1, 0), number(i, j, 1), number(i + 1, j, 1),
-                  number(i + 1, j + 1, 1), number(i, j + 1, 1)}});
+            part.elements.push_back({++id,
+                                     "C3D8",
+                                     {number(i, j, 0), number(i + 1, j, 0), number(i + 1, j + 1, 0),
+                                      number(i, j + 1, 0), number(i, j, 1), number(i + 1, j, 1),
+                                      number(i + 1, j + 1, 1), number(i, j + 1, 1)}});
             part.elsets["All"].push_back(id);
         }
     }
@@ -132,6 +131,6 @@ void BM_BuildTiedSlabDomain(benchmark::State& state)
     BaseLib::setConsoleLogLevel("info");
 }
 BENCHMARK(BM_BuildTiedSlabDomain)->Arg(300)->Unit(benchmark::kMillisecond);
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -64,7 +64,7 @@ int main(int argc, char** argv)
         else if (c == '*' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
         {
             while (p < end && *p != ',' && *p != '\n')
-                ++p;  // keyword or name field
+                ++p; // keyword or name field
         }
         else
         {

@@ -5,16 +5,15 @@
 // The files are read back first (not timed), then written to a temporary
 // directory (timed). Prints: seconds, files, bytes written.
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
 #include <vtkNew.h>
 #include <vtkSmartPointer.h>
 #include <vtkUnstructuredGrid.h>
 #include <vtkXMLUnstructuredGridReader.h>
 #include <vtkXMLUnstructuredGridWriter.h>
-
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <vector>
 
 int main(int argc, char** argv)
 {

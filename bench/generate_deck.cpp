@@ -79,10 +79,14 @@ void writeMesh(std::FILE* f, Block const& b)
         for (int j = 0; j < b.ny; ++j)
             for (int i = 0; i < b.nx; ++i)
             {
-                Label const n[8] = {b.node(i, j, k),         b.node(i + 1, j, k),
-                                    b.node(i + 1, j + 1, k), b.node(i, j + 1, k),
-                                    b.node(i, j, k + 1),     b.node(i + 1, j, k + 1),
-                                    b.node(i + 1, j + 1, k + 1), b.node(i, j + 1, k + 1)};
+                Label const n[8] = {b.node(i, j, k),
+                                    b.node(i + 1, j, k),
+                                    b.node(i + 1, j + 1, k),
+                                    b.node(i, j + 1, k),
+                                    b.node(i, j, k + 1),
+                                    b.node(i + 1, j, k + 1),
+                                    b.node(i + 1, j + 1, k + 1),
+                                    b.node(i, j + 1, k + 1)};
                 std::fprintf(f, "%llu", static_cast<unsigned long long>(b.element(i, j, k)));
                 for (Label l : n)
                     std::fprintf(f, ", %llu", static_cast<unsigned long long>(l));
@@ -167,9 +171,9 @@ void writeAssembly(std::FILE* f, int n)
     std::fprintf(f, "*SOLID SECTION, ELSET=ALL, MATERIAL=STEEL\n*END PART\n");
     std::fprintf(f, "*ASSEMBLY, NAME=Assembly\n");
     std::fprintf(f, "*INSTANCE, NAME=LEFT, PART=BLOCK\n*END INSTANCE\n");
-    std::fprintf(f, "*INSTANCE, NAME=RIGHT, PART=BLOCK\n%.6g, 0., 0.\n*END INSTANCE\n",
-                 b.nx * b.h);
-    writeNodeSet(f, b, "FIXED", [](int i, int, int) { return i == 0; }, "LEFT");
+    std::fprintf(f, "*INSTANCE, NAME=RIGHT, PART=BLOCK\n%.6g, 0., 0.\n*END INSTANCE\n", b.nx * b.h);
+    writeNodeSet(
+        f, b, "FIXED", [](int i, int, int) { return i == 0; }, "LEFT");
     std::fprintf(f, "*SURFACE, NAME=LEFT_X, TYPE=ELEMENT\nLEFT.XMAXFACE, S4\n");
     std::fprintf(f, "*SURFACE, NAME=RIGHT_X, TYPE=ELEMENT\nRIGHT.XMINFACE, S6\n");
     std::fprintf(f, "*TIE, NAME=GLUE\nRIGHT_X, LEFT_X\n*END ASSEMBLY\n");
@@ -185,7 +189,7 @@ void writeBlock(std::FILE* f, int n)
     writeMaterial(f);
     std::fprintf(f, "*SOLID SECTION, ELSET=ALL, MATERIAL=STEEL\n");
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

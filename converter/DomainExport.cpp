@@ -1,15 +1,15 @@
 #include "converter/DomainExport.h"
 
-#include <cmath>
-#include <filesystem>
-#include <vector>
-
 #include "BaseLib/Logging.h"
 #include "MeshLib/Mesh.h"
 #include "MeshLib/Vtk/VtuInterface.h"
 #include "converter/MeshNames.h"
 #include "converter/OrderedLookup.h"
 #include "converter/SetResolution.h"
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
 
 namespace
 {
@@ -19,8 +19,8 @@ using NumberMap = std::map<std::uint64_t, std::uint64_t>;
 void attachNodalTemperatures(MeshLib::Mesh& domain, InpModel const& model,
                              NumberMap const& node_number_map)
 {
-    auto* field = domain.getProperties().addPropertyVector<double>(
-        "temperature_ic", MeshLib::MeshItemType::Node, 1);
+    auto* field = domain.getProperties().addPropertyVector<double>("temperature_ic",
+                                                                   MeshLib::MeshItemType::Node, 1);
     if (!field)
     {
         return;
@@ -36,8 +36,7 @@ void attachNodalTemperatures(MeshLib::Mesh& domain, InpModel const& model,
             (*field)[it->second] = temperature;
         }
     }
-    ZEB_INFO("Wrote {:d} nodal temperature values to domain mesh",
-             model.node_temperatures.size());
+    ZEB_INFO("Wrote {:d} nodal temperature values to domain mesh", model.node_temperatures.size());
 }
 
 /// TEMPERATURE initial conditions that differ between sets.
@@ -72,8 +71,8 @@ void attachInitialConditionTemperatures(MeshLib::Mesh& domain, InpModel& model,
     }
 
     auto const node_offsets = buildNodeOffsetMap(model);
-    auto* field = domain.getProperties().addPropertyVector<double>(
-        "temperature_ic", MeshLib::MeshItemType::Node, 1);
+    auto* field = domain.getProperties().addPropertyVector<double>("temperature_ic",
+                                                                   MeshLib::MeshItemType::Node, 1);
     if (!field)
     {
         return;
@@ -96,7 +95,7 @@ void attachInitialConditionTemperatures(MeshLib::Mesh& domain, InpModel& model,
     ZEB_INFO("Wrote per-node temperature_ic from {:d} TEMPERATURE initial conditions",
              conditions.size());
 }
-}  // namespace
+} // namespace
 
 std::string domainMeshFileName(std::string const& stem)
 {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "converter/InpModel.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
-
-#include "converter/InpModel.h"
 
 namespace MeshLib
 {

@@ -1,10 +1,5 @@
 #include "converter/Driver.h"
 
-#include <cstdio>
-#include <exception>
-#include <filesystem>
-#include <map>
-
 #include "BaseLib/Logging.h"
 #include "MeshLib/Mesh.h"
 #include "converter/DomainExport.h"
@@ -13,6 +8,11 @@
 #include "converter/MeshNames.h"
 #include "converter/ProjectFile.h"
 #include "converter/SubMeshExport.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <map>
 
 std::string fileStem(std::string const& path)
 {
@@ -57,7 +57,7 @@ int convert(std::string const& input_path, std::string const& output_directory)
     ZEB_INFO("PRJ:       {:s}", outputPath(output_directory, stem + ".prj"));
     return 0;
 }
-}  // namespace
+} // namespace
 
 int convertDeck(std::string const& input_path, std::string const& output_directory)
 {

@@ -270,9 +270,10 @@ void generateLabels(ReaderState& state, std::vector<std::string_view> const& fie
 /// The labels of a set named in a set's data line: among the assembly sets
 /// for the assembly form, else in the current scope. Null when there is no
 /// such set (the field is then read as a label).
-std::vector<std::uint64_t> const* findListedSet(
-    ReaderState const& state, std::string const& name,
-    std::map<std::string, InpAssemblySet> const& assembly_sets, InpSetMap const& scope_sets)
+std::vector<std::uint64_t> const*
+findListedSet(ReaderState const& state, std::string const& name,
+              std::map<std::string, InpAssemblySet> const& assembly_sets,
+              InpSetMap const& scope_sets)
 {
     if (isAssemblyForm(state))
     {
@@ -300,7 +301,8 @@ void readSetLine(ReaderState& state, std::string_view line, std::string const& n
         {
             // A set may list other sets by name (*Elset, elset=All / Solid,
             // Shell); their labels are appended in their order.
-            auto const* listed = findListedSet(state, std::string(field), assembly_sets, scope_sets);
+            auto const* listed =
+                findListedSet(state, std::string(field), assembly_sets, scope_sets);
             if (listed)
             {
                 if (state.admitGenerated(listed->size()))

@@ -39,9 +39,18 @@ std::string trimBlanks(std::string_view text)
     return std::string(text.substr(first, last - first + 1));
 }
 
-std::string dloadLabel(std::string_view load_type) { return upperAscii(load_type); }
-std::string filmFaceLabel(std::string_view face) { return upperAscii(face); }
-std::string dfluxLabel(std::string_view load_type) { return trimBlanks(upperAscii(load_type)); }
+std::string dloadLabel(std::string_view load_type)
+{
+    return upperAscii(load_type);
+}
+std::string filmFaceLabel(std::string_view face)
+{
+    return upperAscii(face);
+}
+std::string dfluxLabel(std::string_view load_type)
+{
+    return trimBlanks(upperAscii(load_type));
+}
 bool isBodyFluxLabel(std::string_view dflux_label)
 {
     return dflux_label == "BF" || dflux_label == "BFNU";
@@ -92,5 +101,8 @@ std::string bodyFluxMeshName(std::string_view stem, std::string_view elset)
     return safeFileName(std::string(stem) + "_dflux_bf_" + std::string(elset));
 }
 
-std::string vtuFileName(std::string_view mesh_name) { return std::string(mesh_name) + ".vtu"; }
-}  // namespace MeshNames
+std::string vtuFileName(std::string_view mesh_name)
+{
+    return std::string(mesh_name) + ".vtu";
+}
+} // namespace MeshNames

@@ -29,10 +29,10 @@ std::string filmSurfaceName(std::string_view target, std::string_view face);
 std::string dfluxSurfaceName(std::string_view elset, std::string_view load_type);
 
 /// Load labels as the export and the project compare them.
-std::string dloadLabel(std::string_view load_type);   ///< upper case
-std::string filmFaceLabel(std::string_view face);     ///< upper case
-std::string dfluxLabel(std::string_view load_type);   ///< upper case, blanks trimmed
-bool isBodyFluxLabel(std::string_view dflux_label);  ///< "BF" or "BFNU"
+std::string dloadLabel(std::string_view load_type); ///< upper case
+std::string filmFaceLabel(std::string_view face);   ///< upper case
+std::string dfluxLabel(std::string_view load_type); ///< upper case, blanks trimmed
+bool isBodyFluxLabel(std::string_view dflux_label); ///< "BF" or "BFNU"
 
 /// Mesh names (without ".vtu").
 std::string domainMeshName(std::string_view stem);
@@ -44,4 +44,4 @@ std::string bodyFluxMeshName(std::string_view stem, std::string_view elset);
 
 /// The file name of a mesh: its name followed by ".vtu".
 std::string vtuFileName(std::string_view mesh_name);
-}  // namespace MeshNames
+} // namespace MeshNames

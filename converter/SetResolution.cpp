@@ -1,12 +1,12 @@
 #include "converter/SetResolution.h"
 
-#include <limits>
-#include <optional>
-#include <string_view>
-
 #include "BaseLib/Logging.h"
 #include "converter/InpFields.h"
 #include "converter/OrderedLookup.h"
+
+#include <limits>
+#include <optional>
+#include <string_view>
 
 namespace
 {
@@ -29,8 +29,7 @@ std::uint64_t offsetOf(OffsetMap const& offsets, std::string const& instance)
     return it == offsets.end() ? 0 : it->second;
 }
 
-std::vector<std::uint64_t> shifted(std::vector<std::uint64_t> const& ids,
-                                   std::uint64_t offset)
+std::vector<std::uint64_t> shifted(std::vector<std::uint64_t> const& ids, std::uint64_t offset)
 {
     std::vector<std::uint64_t> result;
     result.reserve(ids.size());
@@ -58,10 +57,10 @@ std::optional<std::uint64_t> labelFromText(std::string_view text)
 /// The dotted form "instance.set" of a set that an instance or its part
 /// defines: the instance's own sets first, then its part's. Null when the
 /// prefix names no instance or neither holds the set.
-std::vector<std::uint64_t> const* findDottedSet(
-    InpModel const& model, std::string const& name,
-    InpSetMap InpInstance::*instance_sets, InpSetMap InpPart::*part_sets,
-    std::string* instance_name, std::string* rest)
+std::vector<std::uint64_t> const* findDottedSet(InpModel const& model, std::string const& name,
+                                                InpSetMap InpInstance::*instance_sets,
+                                                InpSetMap InpPart::*part_sets,
+                                                std::string* instance_name, std::string* rest)
 {
     auto const dot = name.find('.');
     if (dot == std::string::npos)
@@ -82,7 +81,7 @@ std::vector<std::uint64_t> const* findDottedSet(
     }
     return nullptr;
 }
-}  // namespace
+} // namespace
 
 OffsetMap buildNodeOffsetMap(InpModel const& model)
 {
@@ -92,8 +91,7 @@ OffsetMap buildNodeOffsetMap(InpModel const& model)
                               if (!instance.nodes.empty())
                                   return instance.nodes.size();
                               auto const part = model.parts.find(instance.part);
-                              return part == model.parts.end() ? 0
-                                                               : part->second.nodes.size();
+                              return part == model.parts.end() ? 0 : part->second.nodes.size();
                           });
 }
 
@@ -105,14 +103,11 @@ OffsetMap buildElementOffsetMap(InpModel const& model)
                               if (!instance.elements.empty())
                                   return instance.elements.size();
                               auto const part = model.parts.find(instance.part);
-                              return part == model.parts.end()
-                                         ? 0
-                                         : part->second.elements.size();
+                              return part == model.parts.end() ? 0 : part->second.elements.size();
                           });
 }
 
-std::vector<std::uint64_t> resolveNodeSet(InpModel const& model,
-                                          std::string const& name,
+std::vector<std::uint64_t> resolveNodeSet(InpModel const& model, std::string const& name,
                                           OffsetMap const& node_offsets)
 {
     if (auto const it = model.assembly_nsets.find(name); it != model.assembly_nsets.end())
@@ -120,8 +115,8 @@ std::vector<std::uint64_t> resolveNodeSet(InpModel const& model,
         auto const& set = it->second;
         std::uint64_t const offset = offsetOf(node_offsets, set.instance);
         auto result = shifted(set.ids, offset);
-        ZEB_INFO("NSET '{:s}' resolved via assembly (instance={:s}, offset={:d}): {:d} nodes",
-                 name, set.instance, offset, result.size());
+        ZEB_INFO("NSET '{:s}' resolved via assembly (instance={:s}, offset={:d}): {:d} nodes", name,
+                 set.instance, offset, result.size());
         return result;
     }
     for (auto const& [instance_name, instance] : model.instances)
@@ -130,8 +125,8 @@ std::vector<std::uint64_t> resolveNodeSet(InpModel const& model,
         if (it == instance.nsets.end())
             continue;
         auto result = shifted(it->second, offsetOf(node_offsets, instance_name));
-        ZEB_INFO("NSET '{:s}' resolved via instance '{:s}': {:d} nodes", name,
-                 instance_name, result.size());
+        ZEB_INFO("NSET '{:s}' resolved via instance '{:s}': {:d} nodes", name, instance_name,
+                 result.size());
         return result;
     }
     if (auto const it = model.nsets.find(name); it != model.nsets.end())
@@ -141,8 +136,8 @@ std::vector<std::uint64_t> resolveNodeSet(InpModel const& model,
     // "instance.set" names a set of that instance or of its part, as history
     // data written for assemblies does (*Boundary / Part-1-1.Set-1, 1, 3).
     std::string instance_name, rest;
-    if (auto const* set = findDottedSet(model, name, &InpInstance::nsets, &InpPart::nsets,
-                                        &instance_name, &rest))
+    if (auto const* set =
+            findDottedSet(model, name, &InpInstance::nsets, &InpPart::nsets, &instance_name, &rest))
     {
         auto result = shifted(*set, offsetOf(node_offsets, instance_name));
         ZEB_INFO("NSET '{:s}' resolved via instance '{:s}': {:d} nodes", name, instance_name,
@@ -157,9 +152,9 @@ std::vector<std::uint64_t> resolveNodeSet(InpModel const& model,
     return {};
 }
 
-std::vector<std::uint64_t> resolveElementSet(
-    InpModel const& model, std::string const& name, OffsetMap const& element_offsets,
-    std::map<std::uint64_t, std::uint64_t> const& element_index_by_label)
+std::vector<std::uint64_t>
+resolveElementSet(InpModel const& model, std::string const& name, OffsetMap const& element_offsets,
+                  std::map<std::uint64_t, std::uint64_t> const& element_index_by_label)
 {
     if (auto const it = model.assembly_elsets.find(name); it != model.assembly_elsets.end())
     {

@@ -1,9 +1,5 @@
 #include "converter/SubMeshExport.h"
 
-#include <algorithm>
-#include <memory>
-#include <set>
-
 #include "BaseLib/Logging.h"
 #include "MeshLib/Elements/Element.h"
 #include "MeshLib/Mesh.h"
@@ -16,6 +12,10 @@
 #include "converter/SetResolution.h"
 #include "converter/SurfaceSubMesh.h"
 #include "converter/VolumeSubMesh.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
 
 namespace
 {
@@ -140,7 +140,7 @@ void exportVolumes(MeshLib::Mesh const& domain, InpModel const& model,
     {
         if (name.empty() || name.front() == '_')
         {
-            continue;  // generated sets of single-element loads
+            continue; // generated sets of single-element loads
         }
         auto const elements = resolveElementSet(model, name, element_offsets, element_number_map);
         if (elements.empty())
@@ -210,14 +210,14 @@ void exportBodyFlux(MeshLib::Mesh const& domain, InpModel const& model, std::str
     {
         return;
     }
-    auto selected = resolveElementSet(model, elset, context.element_offsets,
-                                      context.element_number_map);
+    auto selected =
+        resolveElementSet(model, elset, context.element_offsets, context.element_number_map);
     std::sort(selected.begin(), selected.end());
     selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
     auto const element_count = domain.getElementCount();
-    selected.erase(std::find_if(selected.begin(), selected.end(),
-                                [&](auto e) { return e >= element_count; }),
-                   selected.end());
+    selected.erase(
+        std::find_if(selected.begin(), selected.end(), [&](auto e) { return e >= element_count; }),
+        selected.end());
     if (selected.empty())
     {
         ZEB_WARN("DFLUX element set '{:s}' resolved to empty set, skipping body flux sub-mesh",
@@ -233,7 +233,7 @@ void exportBodyFlux(MeshLib::Mesh const& domain, InpModel const& model, std::str
     auto const mesh = MeshLib::createMeshFromElementSelection(mesh_name, std::move(clones), false);
     writer.write(*mesh, mesh_name, true);
 }
-}  // namespace
+} // namespace
 
 SubMeshExportResult exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model,
                                     NumberMap const& node_number_map,

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "converter/InpModel.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
-
-#include "converter/InpModel.h"
 
 namespace MeshLib
 {
@@ -27,7 +27,8 @@ struct SubMeshExportResult
 /// surface films, pressure loads, the all-nodes mesh of nodal temperatures,
 /// films, body fluxes and surface fluxes, in this order. Adds the surfaces it
 /// derives for element-based loads to `model.surfaces`.
-SubMeshExportResult exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model,
-                                    std::map<std::uint64_t, std::uint64_t> const& node_number_map,
-                                    std::map<std::uint64_t, std::uint64_t> const& element_number_map,
-                                    std::string const& stem, std::string const& output_directory);
+SubMeshExportResult
+exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model,
+                std::map<std::uint64_t, std::uint64_t> const& node_number_map,
+                std::map<std::uint64_t, std::uint64_t> const& element_number_map,
+                std::string const& stem, std::string const& output_directory);

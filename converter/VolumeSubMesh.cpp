@@ -1,10 +1,5 @@
 #include "converter/VolumeSubMesh.h"
 
-#include <algorithm>
-#include <cstddef>
-#include <cstdint>
-#include <vector>
-
 #include "BaseLib/Logging.h"
 #include "MeshLib/Elements/Element.h"
 #include "MeshLib/Mesh.h"
@@ -12,6 +7,11 @@
 #include "MeshLib/Node.h"
 #include "MeshLib/Utils/addPropertyToMesh.h"
 #include "converter/SubMeshCommon.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -94,11 +94,11 @@ bool hasInteriorNode(MeshLib::Mesh const& domain,
     }
     return false;
 }
-}  // namespace
+} // namespace
 
-std::unique_ptr<MeshLib::Mesh> createVolumeSubMesh(
-    MeshLib::Mesh const& domain, std::string const& name,
-    std::vector<std::uint64_t> const& element_indices)
+std::unique_ptr<MeshLib::Mesh>
+createVolumeSubMesh(MeshLib::Mesh const& domain, std::string const& name,
+                    std::vector<std::uint64_t> const& element_indices)
 {
     // The distinct valid indices in ascending order, through a flag per
     // domain element.
@@ -127,11 +127,10 @@ std::unique_ptr<MeshLib::Mesh> createVolumeSubMesh(
 
     if (!hasInteriorNode(domain, selected, is_selected))
     {
-        ZEB_INFO(
-            "Set '{:s}' is a single-layer/surface region ({:d} elements, no interior "
-            "nodes); skipping volume export (it is a face set, already represented "
-            "by its boundary sub-mesh).",
-            name, selected.size());
+        ZEB_INFO("Set '{:s}' is a single-layer/surface region ({:d} elements, no interior "
+                 "nodes); skipping volume export (it is a face set, already represented "
+                 "by its boundary sub-mesh).",
+                 name, selected.size());
         return nullptr;
     }
 
@@ -150,9 +149,8 @@ std::unique_ptr<MeshLib::Mesh> createVolumeSubMesh(
 
     auto const* domain_material_ids = MeshLib::getMaterialIDs(domain);
     auto const& properties = mesh->getProperties();
-    if (domain_material_ids &&
-        properties.hasPropertyVector<std::uint64_t>("bulk_element_ids",
-                                                    MeshLib::MeshItemType::Cell, 1))
+    if (domain_material_ids && properties.hasPropertyVector<std::uint64_t>(
+                                   "bulk_element_ids", MeshLib::MeshItemType::Cell, 1))
     {
         auto const& bulk_element_ids = *properties.getPropertyVector<std::uint64_t>(
             "bulk_element_ids", MeshLib::MeshItemType::Cell, 1);
@@ -168,7 +166,7 @@ std::unique_ptr<MeshLib::Mesh> createVolumeSubMesh(
         }
     }
 
-    ZEB_INFO("Volume sub-mesh '{:s}': {:d} nodes, {:d} elements", name,
-             mesh->getNodeCount(), mesh->getElementCount());
+    ZEB_INFO("Volume sub-mesh '{:s}': {:d} nodes, {:d} elements", name, mesh->getNodeCount(),
+             mesh->getElementCount());
     return mesh;
 }

@@ -1,14 +1,14 @@
 // Fuzzes a whole conversion: the deck is written to a temporary file and
 // converted into a temporary directory, which is removed afterwards.
+#include "BaseLib/Logging.h"
+#include "converter/Driver.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
-
-#include "BaseLib/Logging.h"
-#include "converter/Driver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {

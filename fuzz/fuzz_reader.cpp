@@ -1,12 +1,12 @@
 // Fuzzes the deck reader with in-memory decks (the path readInpFile takes
 // after reading the file).
+#include "BaseLib/Logging.h"
+#include "converter/InpReader.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string_view>
-
-#include "BaseLib/Logging.h"
-#include "converter/InpReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {

@@ -3,14 +3,13 @@
 // Captures what the console logger writes while the object lives, as lines
 // "level: message" (the console's own layout without colour).
 
-#include <spdlog/sinks/ostream_sink.h>
+#include "BaseLib/Logging.h"
 
 #include <algorithm>
 #include <memory>
+#include <spdlog/sinks/ostream_sink.h>
 #include <sstream>
 #include <string>
-
-#include "BaseLib/Logging.h"
 
 namespace testing_helpers
 {
@@ -41,4 +40,4 @@ private:
     std::ostringstream stream_;
     std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
 };
-}  // namespace testing_helpers
+} // namespace testing_helpers

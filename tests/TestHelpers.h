@@ -3,11 +3,10 @@
 // Small helpers shared by the tests: temporary directories, files, and
 // running the inp2veld program with its output captured.
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 #include <sstream>
 #include <string>
@@ -97,8 +96,8 @@ inline ProgramRun runInp2veldProgram(std::vector<std::string> const& args,
                                      fs::path const& working_dir)
 {
     TempDir capture;
-    std::string cmd = "cd " + shellQuote(working_dir.string()) + " && " +
-                      shellQuote(INP2VELD_EXECUTABLE);
+    std::string cmd =
+        "cd " + shellQuote(working_dir.string()) + " && " + shellQuote(INP2VELD_EXECUTABLE);
     for (auto const& a : args)
     {
         cmd += ' ';
@@ -123,4 +122,4 @@ inline std::string sourcePath(std::string const& relative)
 {
     return std::string(INP2VELD_SOURCE_DIR) + "/" + relative;
 }
-}  // namespace testing_helpers
+} // namespace testing_helpers

@@ -1,12 +1,11 @@
 // The benchmark decks at a small size, converted and compared byte for byte
 // with the outputs stored beside them: speed work must not change a byte.
 
+#include "TestHelpers.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <set>
-
-#include "TestHelpers.h"
 
 using namespace testing_helpers;
 
@@ -19,7 +18,7 @@ std::set<std::string> fileNames(fs::path const& dir)
         names.insert(e.path().filename().string());
     return names;
 }
-}  // namespace
+} // namespace
 
 class BenchmarkDeckOutput : public ::testing::TestWithParam<char const*>
 {

@@ -1,11 +1,6 @@
 // The temperature field of the domain mesh: nodal temperatures by label, or
 // TEMPERATURE initial conditions that differ between sets.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <map>
-
 #include "LogCapture.h"
 #include "MeshLib/Mesh.h"
 #include "MeshLib/Properties.h"
@@ -13,6 +8,10 @@
 #include "converter/DomainExport.h"
 #include "converter/DomainMesh.h"
 #include "converter/InpReader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <map>
 
 using namespace testing_helpers;
 using ::testing::ElementsAre;
@@ -80,14 +79,14 @@ std::vector<double> temperatures(MeshLib::Mesh const& mesh)
     auto const* t = mesh.getProperties().getPropertyVector<double>("temperature_ic");
     return {t->begin(), t->end()};
 }
-}  // namespace
+} // namespace
 
 TEST(DomainExport, NodalTemperaturesByLabelDefaultToZero)
 {
     auto const e = exportDeck("*TEMPERATURE\n3, 30.\n16, 160.\n99, 1.\n");
     ASSERT_TRUE(e.written);
-    EXPECT_THAT(temperatures(*e.mesh),
-                ElementsAreArray({0., 0., 30., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 160.}));
+    EXPECT_THAT(temperatures(*e.mesh), ElementsAreArray({0., 0., 30., 0., 0., 0., 0., 0., 0., 0.,
+                                                         0., 0., 0., 0., 0., 160.}));
     // Every entry counts, also the one without a domain node.
     EXPECT_THAT(e.log, HasSubstr("info: Wrote 3 nodal temperature values to domain mesh\n"));
     EXPECT_FALSE(e.model.temperature_ic_written);
@@ -95,9 +94,8 @@ TEST(DomainExport, NodalTemperaturesByLabelDefaultToZero)
 
 TEST(DomainExport, DifferingInitialConditionsLastOneWins)
 {
-    auto const e = exportDeck(
-        "*INITIAL CONDITIONS, TYPE=TEMPERATURE\nA, 20.\nB, 80.\n"
-        "*INITIAL CONDITIONS, TYPE=RATIO\nA, 0.5\n");
+    auto const e = exportDeck("*INITIAL CONDITIONS, TYPE=TEMPERATURE\nA, 20.\nB, 80.\n"
+                              "*INITIAL CONDITIONS, TYPE=RATIO\nA, 0.5\n");
     ASSERT_TRUE(e.written);
     auto const t = temperatures(*e.mesh);
     EXPECT_THAT(std::vector<double>(t.begin(), t.begin() + 4), ElementsAre(20, 20, 20, 20));
@@ -105,8 +103,9 @@ TEST(DomainExport, DifferingInitialConditionsLastOneWins)
     // Nodes in neither set keep the first condition's value.
     EXPECT_THAT(std::vector<double>(t.begin() + 12, t.end()), ::testing::Each(20.));
     EXPECT_TRUE(e.model.temperature_ic_written);
-    EXPECT_THAT(e.log,
-                HasSubstr("info: Wrote per-node temperature_ic from 2 TEMPERATURE initial conditions\n"));
+    EXPECT_THAT(
+        e.log,
+        HasSubstr("info: Wrote per-node temperature_ic from 2 TEMPERATURE initial conditions\n"));
 }
 
 TEST(DomainExport, UniformOrSingleInitialConditionsWriteNoField)
@@ -128,8 +127,8 @@ TEST(DomainExport, UniformOrSingleInitialConditionsWriteNoField)
 
 TEST(DomainExport, NodalTemperaturesTakePrecedenceOverInitialConditions)
 {
-    auto const e = exportDeck(
-        "*INITIAL CONDITIONS, TYPE=TEMPERATURE\nA, 20.\nB, 80.\n*TEMPERATURE\n1, 5.\n");
+    auto const e =
+        exportDeck("*INITIAL CONDITIONS, TYPE=TEMPERATURE\nA, 20.\nB, 80.\n*TEMPERATURE\n1, 5.\n");
     EXPECT_EQ(temperatures(*e.mesh)[0], 5.0);
     EXPECT_EQ(temperatures(*e.mesh)[5], 0.0);
     EXPECT_FALSE(e.model.temperature_ic_written);

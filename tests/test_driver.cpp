@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-#include <gmock/gmock.h>
-
 #include "TestHelpers.h"
 #include "converter/Driver.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 using namespace testing_helpers;
 using ::testing::HasSubstr;
@@ -14,9 +14,9 @@ TEST(FileStem, FollowsThePathStemRule)
         char const* path;
         char const* stem;
     };
-    for (auto const& c : {Case{"beam.inp", "beam"}, Case{"dir/x.y.inp", "x.y"},
-                          Case{"noext", "noext"}, Case{".hidden", ".hidden"},
-                          Case{"/abs/path/model.INP", "model"}})
+    for (auto const& c :
+         {Case{"beam.inp", "beam"}, Case{"dir/x.y.inp", "x.y"}, Case{"noext", "noext"},
+          Case{".hidden", ".hidden"}, Case{"/abs/path/model.INP", "model"}})
     {
         EXPECT_EQ(fileStem(c.path), c.stem) << c.path;
     }

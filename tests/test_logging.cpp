@@ -1,11 +1,11 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include "BaseLib/Logging.h"
 #include "LogCapture.h"
 
-using testing_helpers::LogCapture;
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 using ::testing::HasSubstr;
+using testing_helpers::LogCapture;
 
 TEST(Logging, InvalidLevelIsReportedThenFatal)
 {

@@ -1,22 +1,20 @@
 // Whole conversions of small decks: which files are written, what the
 // project lists, and that every sub-mesh points back at the domain.
 
+#include "TestHelpers.h"
+
+#include <cmath>
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
+#include <regex>
+#include <set>
 #include <vtkCellData.h>
 #include <vtkDataArray.h>
 #include <vtkPointData.h>
 #include <vtkSmartPointer.h>
 #include <vtkUnstructuredGrid.h>
 #include <vtkXMLUnstructuredGridReader.h>
-
-#include <cmath>
-#include <filesystem>
-#include <regex>
-#include <set>
-
-#include "TestHelpers.h"
 
 using namespace testing_helpers;
 using ::testing::ElementsAre;
@@ -79,7 +77,7 @@ void expectPointsBackIntoDomain(vtkUnstructuredGrid& sub, vtkUnstructuredGrid& d
             EXPECT_LT(bulk_elements->GetTuple1(i), domain.GetNumberOfCells()) << name;
     }
 }
-}  // namespace
+} // namespace
 
 TEST(PipelineEndToEnd, ExportPlanWritesAndListsTheMeshesInOrder)
 {
@@ -89,18 +87,18 @@ TEST(PipelineEndToEnd, ExportPlanWritesAndListsTheMeshesInOrder)
     auto const out = dir / "out";
 
     EXPECT_EQ(filesIn(out),
-              (std::set<std::string>{
-                  "plan.prj", "plan_domain.vtu", "plan_27.vtu", "plan_FIX.vtu",
-                  "plan_HOTSIDE.vtu", "plan_ALLEL_volume.vtu", "plan_dload_TOPEL_P2.vtu",
-                  "plan_dload__auto_dload_P2_P2.vtu", "plan_allnodes.vtu",
-                  "plan_film_SIDE_F4.vtu", "plan_dflux_TOPEL_S2.vtu", "plan_dflux_bf_ALLEL.vtu"}));
+              (std::set<std::string>{"plan.prj", "plan_domain.vtu", "plan_27.vtu", "plan_FIX.vtu",
+                                     "plan_HOTSIDE.vtu", "plan_ALLEL_volume.vtu",
+                                     "plan_dload_TOPEL_P2.vtu", "plan_dload__auto_dload_P2_P2.vtu",
+                                     "plan_allnodes.vtu", "plan_film_SIDE_F4.vtu",
+                                     "plan_dflux_TOPEL_S2.vtu", "plan_dflux_bf_ALLEL.vtu"}));
     // Node sets in name order, surfaces of loads, the all-nodes mesh, films,
     // fluxes; volumes are written but not listed.
     EXPECT_THAT(projectMeshes(out / "plan.prj"),
                 ElementsAre("plan_domain.vtu", "plan_27.vtu", "plan_FIX.vtu", "plan_HOTSIDE.vtu",
                             "plan_dload_TOPEL_P2.vtu", "plan_dload__auto_dload_P2_P2.vtu",
-                            "plan_allnodes.vtu", "plan_film_SIDE_F4.vtu",
-                            "plan_dflux_TOPEL_S2.vtu", "plan_dflux_bf_ALLEL.vtu"));
+                            "plan_allnodes.vtu", "plan_film_SIDE_F4.vtu", "plan_dflux_TOPEL_S2.vtu",
+                            "plan_dflux_bf_ALLEL.vtu"));
     EXPECT_THAT(run.out, HasSubstr("info: Sub-meshes: 9\n"));
     EXPECT_THAT(run.out, HasSubstr("info: Wrote 9 nodal temperature values to domain mesh\n"));
 
@@ -200,8 +198,8 @@ TEST(PipelineEndToEnd, NestedOutputDirectoryIsCreatedAndReused)
         ASSERT_GE(lines.size(), 4u);
         EXPECT_THAT(std::vector<std::string>(lines.end() - 4, lines.end()),
                     ElementsAre("info: === Conversion complete ===",
-                                "info: Domain:    out/a/b/block_domain.vtu",
-                                "info: Sub-meshes: 2", "info: PRJ:       out/a/b/block.prj"));
+                                "info: Domain:    out/a/b/block_domain.vtu", "info: Sub-meshes: 2",
+                                "info: PRJ:       out/a/b/block.prj"));
     }
     EXPECT_TRUE(fs::exists(dir / "out/a/b/block.prj"));
 }
@@ -211,8 +209,7 @@ TEST(PipelineEndToEnd, UnwritableDomainFileEndsTheRun)
     TempDir dir;
     // The output directory exists but the domain file is a directory.
     fs::create_directories(dir / "out/block_domain.vtu");
-    auto const run =
-        runInp2veldProgram({sourcePath("examples/block.inp"), "out"}, dir.path());
+    auto const run = runInp2veldProgram({sourcePath("examples/block.inp"), "out"}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.out, HasSubstr("info: Writing VTU file: out/block_domain.vtu\n"));
     EXPECT_THAT(run.out, HasSubstr("error: Failed to write domain VTU.\n"));
@@ -261,5 +258,4 @@ INSTANTIATE_TEST_SUITE_P(RealDecks, CorpusConversion,
                                            "ferrite_compact_tension.inp",
                                            "ferrite_twoinstances.inp",
                                            "freecad_thermomech_spine.inp",
-                                           "hml_knee_soils_tie_Job-1.inp",
-                                           "sanisand_drained.inp"));
+                                           "hml_knee_soils_tie_Job-1.inp", "sanisand_drained.inp"));

@@ -1,23 +1,21 @@
 #include "MeshLib/Utils/addPropertyToMesh.h"
 
-#include <algorithm>
-#include <unordered_map>
-#include <utility>
-
 #include "BaseLib/Logging.h"
 #include "MeshLib/Elements/Element.h"
 #include "MeshLib/Mesh.h"
 
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
 namespace MeshLib
 {
-void addPropertyToMesh(Mesh& mesh, std::string_view name,
-                       MeshItemType item_type, int number_of_components,
-                       std::span<std::size_t const> values)
+void addPropertyToMesh(Mesh& mesh, std::string_view name, MeshItemType item_type,
+                       int number_of_components, std::span<std::size_t const> values)
 {
     std::size_t const n_tuples =
-        number_of_components > 0
-            ? values.size() / static_cast<std::size_t>(number_of_components)
-            : 0;
+        number_of_components > 0 ? values.size() / static_cast<std::size_t>(number_of_components)
+                                 : 0;
     if (item_type == MeshItemType::Node && n_tuples != mesh.getNodeCount())
     {
         ZEB_FATAL_IN("MeshLib::addPropertyToMesh",
@@ -32,12 +30,12 @@ void addPropertyToMesh(Mesh& mesh, std::string_view name,
                      "number of tuples ({:d}).",
                      mesh.getElementCount(), n_tuples);
     }
-    auto* vector = mesh.getProperties().addPropertyVector<std::size_t>(
-        name, item_type, number_of_components);
+    auto* vector =
+        mesh.getProperties().addPropertyVector<std::size_t>(name, item_type, number_of_components);
     if (vector == nullptr)
     {
-        ZEB_FATAL_IN("MeshLib::addPropertyToMesh",
-                     "Error while creating PropertyVector '{:s}'.", name);
+        ZEB_FATAL_IN("MeshLib::addPropertyToMesh", "Error while creating PropertyVector '{:s}'.",
+                     name);
     }
     vector->assign(values.begin(), values.end());
 }
@@ -47,27 +45,25 @@ PropertyVector<int> const* getMaterialIDs(Mesh const& mesh)
     auto const& properties = mesh.getProperties();
     if (properties.hasPropertyVector<int>("MaterialIDs", MeshItemType::Cell, 1))
     {
-        return properties.getPropertyVector<int>("MaterialIDs",
-                                                 MeshItemType::Cell, 1);
+        return properties.getPropertyVector<int>("MaterialIDs", MeshItemType::Cell, 1);
     }
     if (properties.hasPropertyVector("MaterialIDs"))
     {
-        ZEB_WARN(
-            "The 'MaterialIDs' mesh property exists but is either of wrong "
-            "type (must be int), or it is not defined on element / cell "
-            "data.");
+        ZEB_WARN("The 'MaterialIDs' mesh property exists but is either of wrong "
+                 "type (must be int), or it is not defined on element / cell "
+                 "data.");
     }
     return nullptr;
 }
 
 PropertyVector<int>* getMaterialIDs(Mesh& mesh)
 {
-    return const_cast<PropertyVector<int>*>(
-        getMaterialIDs(static_cast<Mesh const&>(mesh)));
+    return const_cast<PropertyVector<int>*>(getMaterialIDs(static_cast<Mesh const&>(mesh)));
 }
 
-std::unique_ptr<Mesh> createMeshFromElementSelection(
-    std::string mesh_name, std::vector<Element*> elements, bool compute_neighbors)
+std::unique_ptr<Mesh> createMeshFromElementSelection(std::string mesh_name,
+                                                     std::vector<Element*> elements,
+                                                     bool compute_neighbors)
 {
     ZEB_DBUG("Found {:d} elements in the mesh", elements.size());
 
@@ -132,10 +128,9 @@ std::unique_ptr<Mesh> createMeshFromElementSelection(
 
     auto mesh = std::make_unique<Mesh>(std::move(mesh_name), std::move(new_nodes),
                                        std::move(elements), compute_neighbors);
-    addPropertyToMesh(*mesh, "bulk_element_ids", MeshItemType::Cell, 1,
-                      bulk_element_ids);
-    addPropertyToMesh(*mesh, getBulkIDString(MeshItemType::Node),
-                      MeshItemType::Node, 1, bulk_node_ids);
+    addPropertyToMesh(*mesh, "bulk_element_ids", MeshItemType::Cell, 1, bulk_element_ids);
+    addPropertyToMesh(*mesh, getBulkIDString(MeshItemType::Node), MeshItemType::Node, 1,
+                      bulk_node_ids);
     return mesh;
 }
-}  // namespace MeshLib
+} // namespace MeshLib
