@@ -52,3 +52,23 @@ TEST(Driver, BannerNamesInputAndDefaultOutputDirectory)
     EXPECT_EQ(lines[1], "info: Input:  missing.inp");
     EXPECT_EQ(lines[2], "info: Output: .");
 }
+
+TEST(Driver, ExampleDeckBannerAndParseSummary)
+{
+    TempDir dir;
+    auto const deck = sourcePath("examples/block.inp");
+    auto const run = runInp2veldProgram({deck, "out"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.out;
+    auto const lines = splitLines(run.out);
+    ASSERT_GE(lines.size(), 16u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 16),
+              (std::vector<std::string>{
+                  "info: === INP to VELD Converter ===", "info: Input:  " + deck,
+                  "info: Output: out", "info: Parsing INP file: " + deck,
+                  "info: INP parsing complete:", "info:   Parts: 0", "info:   Instances: 0",
+                  "info:   Materials: 1", "info:   Steps: 1", "info:   Ties: 0",
+                  "info:   Surfaces: 0", "info:   Initial conditions: 0",
+                  "info:   Global BCs: 0", "info:   NSETs: 2",
+                  "info:   Step[0] BCs: 1, DLOADs: 1", "info:   Global: 27 nodes, 8 elements"}));
+    EXPECT_EQ(run.err, "");
+}
