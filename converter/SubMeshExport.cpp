@@ -166,6 +166,17 @@ void exportSurface(MeshLib::Mesh const& domain, InpModel const& model,
     }
 }
 
+/// The surface of an element-based load: a single-face surface added under
+/// `surface_name` unless the model has one already, then exported.
+void exportDerivedSurface(MeshLib::Mesh const& domain, InpModel& model,
+                          std::string const& surface_name, std::string const& elset,
+                          std::string const& face, std::string const& stem,
+                          SetResolutionContext const& context, SubMeshWriter& writer)
+{
+    addDerivedSurface(model, surface_name, elset, face);
+    exportSurface(domain, model, surface_name, stem, context, writer);
+}
+
 void exportAllNodes(MeshLib::Mesh const& domain, std::string const& stem, SubMeshWriter& writer)
 {
     std::vector<std::uint64_t> all(domain.getNodeCount());
@@ -276,8 +287,8 @@ SubMeshExportResult exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model
                 continue;
             }
             auto const surface_name = MeshNames::dloadSurfaceName(load.elset, load.load_type);
-            addDerivedSurface(model, surface_name, load.elset, std::string("S").append(label, 1));
-            exportSurface(domain, model, surface_name, stem, context, writer);
+            exportDerivedSurface(domain, model, surface_name, load.elset,
+                                 std::string("S").append(label, 1), stem, context, writer);
         }
     }
 
@@ -296,8 +307,8 @@ SubMeshExportResult exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model
                 continue;
             }
             auto const surface_name = MeshNames::filmSurfaceName(film.target, film.face);
-            addDerivedSurface(model, surface_name, film.target, std::string("S").append(face, 1));
-            exportSurface(domain, model, surface_name, stem, context, writer);
+            exportDerivedSurface(domain, model, surface_name, film.target,
+                                 std::string("S").append(face, 1), stem, context, writer);
         }
     }
 
@@ -313,8 +324,8 @@ SubMeshExportResult exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model
             else if (label.size() >= 2 && label.front() == 'S')
             {
                 auto const surface_name = MeshNames::dfluxSurfaceName(flux.elset, flux.load_type);
-                addDerivedSurface(model, surface_name, flux.elset, label);
-                exportSurface(domain, model, surface_name, stem, context, writer);
+                exportDerivedSurface(domain, model, surface_name, flux.elset, label, stem, context,
+                                     writer);
             }
         }
     }

@@ -1,5 +1,9 @@
 #include "converter/TieMerging.h"
 
+#include "BaseLib/Logging.h"
+#include "converter/AbaqusElementTypes.h"
+#include "converter/SurfaceSubMesh.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -7,9 +11,6 @@
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
-
-#include "BaseLib/Logging.h"
-#include "converter/AbaqusElementTypes.h"
 
 namespace
 {
@@ -53,39 +54,6 @@ std::vector<FaceRows> const& faceTable()
           {3, 7, 4, 0, 19, 15, 16, 11}}},
     };
     return table;
-}
-
-/// The face number (0-based) of a face label "S<n>" / "P<n>", or nothing.
-std::optional<int> faceNumber(std::string const& label)
-{
-    if (label.size() < 2)
-        return std::nullopt;
-    char const first = label[0];
-    if (first != 'S' && first != 's' && first != 'P' && first != 'p')
-        return std::nullopt;
-    std::size_t i = 1;
-    while (i < label.size() &&
-           (label[i] == ' ' || label[i] == '\t' || label[i] == '\n' || label[i] == '\v' ||
-            label[i] == '\f' || label[i] == '\r'))
-        ++i;
-    bool negative = false;
-    if (i < label.size() && (label[i] == '+' || label[i] == '-'))
-    {
-        negative = label[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    bool any_digit = false;
-    for (; i < label.size() && label[i] >= '0' && label[i] <= '9'; ++i)
-    {
-        value = value * 10 + (label[i] - '0');
-        if (value > std::numeric_limits<int>::max())
-            return std::nullopt;
-        any_digit = true;
-    }
-    if (!any_digit || negative || value < 1)
-        return std::nullopt;
-    return static_cast<int>(value - 1);
 }
 
 double distance(InpNode const& a, InpNode const& b)
@@ -135,8 +103,8 @@ struct CellKeyHash
 /// Rewrites the merge map so that every slave points at the node that ends
 /// its chain of merges. In a cycle the smallest number stays and the others
 /// merge into it.
-std::map<std::uint64_t, std::uint64_t> followMergeChains(
-    std::map<std::uint64_t, std::uint64_t> const& merge_map)
+std::map<std::uint64_t, std::uint64_t>
+followMergeChains(std::map<std::uint64_t, std::uint64_t> const& merge_map)
 {
     std::unordered_map<std::uint64_t, std::uint64_t> final_node;
     final_node.reserve(merge_map.size());
@@ -185,7 +153,7 @@ std::map<std::uint64_t, std::uint64_t> followMergeChains(
     }
     return resolved;
 }
-}  // namespace
+} // namespace
 
 std::span<int const> tieFaceNodes(int dimension, int node_count, int face)
 {
@@ -214,8 +182,7 @@ double tieTolerance(std::vector<InpNode> const& nodes)
     return std::max(0.001 * largest, 1e-6);
 }
 
-std::vector<std::uint64_t> resolveTieElementSet(InpModel const& model,
-                                                CombinedMesh const& combined,
+std::vector<std::uint64_t> resolveTieElementSet(InpModel const& model, CombinedMesh const& combined,
                                                 OffsetMap const& element_offsets,
                                                 std::string const& name)
 {
@@ -223,8 +190,7 @@ std::vector<std::uint64_t> resolveTieElementSet(InpModel const& model,
     if (auto const it = model.assembly_elsets.find(name); it != model.assembly_elsets.end())
     {
         auto const offset_it = element_offsets.find(it->second.instance);
-        std::uint64_t const offset =
-            offset_it == element_offsets.end() ? 0 : offset_it->second;
+        std::uint64_t const offset = offset_it == element_offsets.end() ? 0 : offset_it->second;
         for (auto const x : it->second.ids)
             positions.push_back(offset + x - 1);
         return positions;
@@ -241,8 +207,7 @@ std::vector<std::uint64_t> resolveTieElementSet(InpModel const& model,
     return positions;
 }
 
-std::set<std::uint64_t> collectSurfaceNodes(InpModel const& model,
-                                            CombinedMesh const& combined,
+std::set<std::uint64_t> collectSurfaceNodes(InpModel const& model, CombinedMesh const& combined,
                                             OffsetMap const& element_offsets,
                                             std::string const& name)
 {
@@ -263,14 +228,15 @@ std::set<std::uint64_t> collectSurfaceNodes(InpModel const& model,
 
     for (auto const& face : surface->second.faces)
     {
-        auto const f = faceNumber(face.face);
-        if (!f)
+        // Face labels read as for surface meshes: S<n> or P<n>, n from 1.
+        int const f = parseFaceIdentifier(face.face);
+        if (f < 0)
             continue;
         auto positions = resolveTieElementSet(model, combined, element_offsets, face.elset);
         if (positions.empty() && has_prefix)
         {
-            positions = resolveTieElementSet(model, combined, element_offsets,
-                                             prefix + "." + face.elset);
+            positions =
+                resolveTieElementSet(model, combined, element_offsets, prefix + "." + face.elset);
         }
         for (auto const position : positions)
         {
@@ -280,7 +246,7 @@ std::set<std::uint64_t> collectSurfaceNodes(InpModel const& model,
             auto const* type = findAbaqusElementType(element.type);
             if (!type)
                 continue;
-            for (int const local : tieFaceNodes(type->dimension, type->node_count, *f))
+            for (int const local : tieFaceNodes(type->dimension, type->node_count, f))
             {
                 if (static_cast<std::size_t>(local) < element.nodes.size())
                     nodes.insert(element.nodes[static_cast<std::size_t>(local)]);
@@ -290,9 +256,9 @@ std::set<std::uint64_t> collectSurfaceNodes(InpModel const& model,
     return nodes;
 }
 
-std::vector<std::pair<std::uint64_t, std::uint64_t>> pairTiedNodesExhaustive(
-    std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& slaves,
-    std::set<std::uint64_t> const& masters, double tolerance)
+std::vector<std::pair<std::uint64_t, std::uint64_t>>
+pairTiedNodesExhaustive(std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& slaves,
+                        std::set<std::uint64_t> const& masters, double tolerance)
 {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
     std::uint64_t const count = nodes.size();
@@ -314,9 +280,9 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> pairTiedNodesExhaustive(
     return pairs;
 }
 
-std::vector<std::pair<std::uint64_t, std::uint64_t>> pairTiedNodes(
-    std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& slaves,
-    std::set<std::uint64_t> const& masters, double tolerance)
+std::vector<std::pair<std::uint64_t, std::uint64_t>>
+pairTiedNodes(std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& slaves,
+              std::set<std::uint64_t> const& masters, double tolerance)
 {
     // Without a finite positive tolerance there is no grid to hash into.
     if (!std::isfinite(tolerance) || !(tolerance > 0.0))
@@ -334,8 +300,9 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> pairTiedNodes(
     {
         double q[3];
     };
-    auto const scaled = [cell](InpNode const& n)
-    { return Scaled{{n.x / cell, n.y / cell, n.z / cell}}; };
+    auto const scaled = [cell](InpNode const& n) {
+        return Scaled{{n.x / cell, n.y / cell, n.z / cell}};
+    };
     auto const hashable = [max_quotient](Scaled const& s)
     {
         return std::abs(s.q[0]) < max_quotient && std::abs(s.q[1]) < max_quotient &&
@@ -363,7 +330,7 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> pairTiedNodes(
             continue;
         auto const& n = nodes[t - 1];
         if (!isFinite(n))
-            continue;  // never closer than a finite tolerance to anything
+            continue; // never closer than a finite tolerance to anything
         auto const s = scaled(n);
         if (hashable(s))
             entries.push_back({keyOf(s), t});
@@ -441,8 +408,7 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> pairTiedNodes(
     return pairs;
 }
 
-std::map<std::uint64_t, std::uint64_t> mergeTiedNodes(InpModel const& model,
-                                                      CombinedMesh& combined)
+std::map<std::uint64_t, std::uint64_t> mergeTiedNodes(InpModel const& model, CombinedMesh& combined)
 {
     auto const element_offsets = buildElementOffsetMap(model);
     double const tolerance = tieTolerance(combined.nodes);
@@ -452,8 +418,7 @@ std::map<std::uint64_t, std::uint64_t> mergeTiedNodes(InpModel const& model,
     {
         ZEB_INFO("Processing Tie constraint: {:s}", tie.name);
         auto const slaves = collectSurfaceNodes(model, combined, element_offsets, tie.slave);
-        auto const masters =
-            collectSurfaceNodes(model, combined, element_offsets, tie.master);
+        auto const masters = collectSurfaceNodes(model, combined, element_offsets, tie.master);
         ZEB_INFO("  Slave surface '{:s}': {:d} nodes", tie.slave, slaves.size());
         ZEB_INFO("  Master surface '{:s}': {:d} nodes", tie.master, masters.size());
 
@@ -475,9 +440,8 @@ std::map<std::uint64_t, std::uint64_t> mergeTiedNodes(InpModel const& model,
         replacement[slave] = master;
     auto const replaced = [&replacement, node_count](std::uint64_t number)
     {
-        return number >= 1 && number <= node_count && replacement[number] != 0
-                   ? replacement[number]
-                   : number;
+        return number >= 1 && number <= node_count && replacement[number] != 0 ? replacement[number]
+                                                                               : number;
     };
 
     for (auto& element : combined.elements)
