@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <vtkBase64OutputStream.h>
 #include <vtkCellData.h>
 #include <vtkDataArray.h>
 #include <vtkIdList.h>
@@ -9,15 +10,21 @@
 #include <vtkPoints.h>
 #include <vtkUnstructuredGrid.h>
 #include <vtkXMLUnstructuredGridReader.h>
+#include <vtkXMLUnstructuredGridWriter.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "LogCapture.h"
 #include "MeshLib/Elements/Elements.h"
 #include "MeshLib/Mesh.h"
+#include "MeshLib/Vtk/VtkBufferedBase64Stream.h"
+#include "MeshLib/Vtk/VtkMappedMeshSource.h"
 #include "MeshLib/Vtk/VtuInterface.h"
 #include "MeshTestHelpers.h"
 #include "TestHelpers.h"
@@ -260,4 +267,82 @@ TEST(WriteVtuFile, FatalErrorOfTheSourceLeavesTheWriteWithoutAFile)
     EXPECT_THROW(MeshLib::writeVtuFile(*mesh, path.string()), std::runtime_error);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_THAT(log.text(), HasSubstr("critical: "));
+}
+
+// The buffered Base64 stream must give VTK's bytes for any split of the data
+// into Write calls, including pieces that cross its internal buffer.
+TEST(BufferedBase64Stream, GivesTheBytesOfVtksStreamForAnySplit)
+{
+    std::vector<unsigned char> data(200000);
+    std::uint32_t state = 12345;
+    for (auto& byte : data)
+    {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<unsigned char>(state >> 24);
+    }
+    auto encode = [&](vtkOutputStream& stream, std::vector<std::size_t> const& pieces)
+    {
+        std::ostringstream out;
+        stream.SetStream(&out);
+        std::size_t at = 0;
+        for (auto const piece : pieces)
+        {
+            EXPECT_EQ(1, stream.StartWriting());
+            for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, piece, std::size_t{5}})
+            {
+                chunk = std::min(chunk, data.size() - at);
+                EXPECT_EQ(1, stream.Write(data.data() + at, chunk));
+                at += chunk;
+            }
+            EXPECT_EQ(1, stream.EndWriting());
+        }
+        return out.str();
+    };
+    std::vector<std::vector<std::size_t>> const splits = {
+        {0}, {1}, {2}, {3}, {4}, {65536 * 3 / 4 + 1}, {100000}, {7, 0, 8, 49151, 49152, 30000}};
+    for (auto const& split : splits)
+    {
+        vtkNew<vtkBase64OutputStream> reference;
+        vtkNew<MeshLib::VtkBufferedBase64Stream> buffered;
+        EXPECT_EQ(encode(*reference, split), encode(*buffered, split));
+    }
+}
+
+// Every data mode and the compressor give the files VTK's own writer gives.
+TEST(BufferedBase64Stream, WriterGivesTheFilesOfVtksWriter)
+{
+    TempDir dir;
+    auto const mesh = makeAllKindsMesh();
+    for (int const mode : {0, 1, 2})
+    {
+        for (bool const compress : {false, true})
+        {
+            // Each writer gets its own grid: a write caches array ranges
+            // in the arrays' information, which a later write would show.
+            auto const write = [&](vtkXMLUnstructuredGridWriter& writer, std::string const& name)
+            {
+                vtkNew<MeshLib::VtkMappedMeshSource> source;
+                source->setMesh(mesh.get());
+                source->Update();
+                vtkNew<vtkUnstructuredGrid> grid;
+                grid->DeepCopy(source->GetOutput());
+                writer.SetInputData(grid);
+                writer.SetDataMode(mode);
+                writer.SetEncodeAppendedData(1);
+                writer.SetHeaderTypeToUInt64();
+                if (compress)
+                    writer.SetCompressorTypeToZLib();
+                else
+                    writer.SetCompressorTypeToNone();
+                auto const path = dir.path() / name;
+                writer.SetFileName(path.string().c_str());
+                EXPECT_EQ(1, writer.Write());
+                return readFile(path);
+            };
+            vtkNew<vtkXMLUnstructuredGridWriter> reference;
+            vtkNew<MeshLib::VtkBufferedXMLUnstructuredGridWriter> buffered;
+            EXPECT_EQ(write(*reference, "reference.vtu"), write(*buffered, "buffered.vtu"))
+                << "data mode " << mode << ", compressed " << compress;
+        }
+    }
 }

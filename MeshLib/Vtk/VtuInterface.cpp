@@ -8,6 +8,7 @@
 
 #include "BaseLib/Logging.h"
 #include "MeshLib/Mesh.h"
+#include "MeshLib/Vtk/VtkBufferedBase64Stream.h"
 #include "MeshLib/Vtk/VtkMappedMeshSource.h"
 
 namespace MeshLib
@@ -29,7 +30,7 @@ bool VtuInterface::write(std::string const& file_name)
     source->setMesh(mesh_);
     source->Modified();
 
-    vtkNew<vtkXMLUnstructuredGridWriter> writer;
+    vtkNew<VtkBufferedXMLUnstructuredGridWriter> writer;
     source->Update();
     writer->SetInputConnection(source->GetOutputPort());
 

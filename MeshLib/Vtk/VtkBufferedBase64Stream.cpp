@@ -1,0 +1,115 @@
+#include "MeshLib/Vtk/VtkBufferedBase64Stream.h"
+
+#include <vtkBase64OutputStream.h>
+#include <vtkObjectFactory.h>
+#include <vtkSmartPointer.h>
+
+#include <algorithm>
+#include <ostream>
+
+namespace MeshLib
+{
+namespace
+{
+constexpr char alphabet[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::size_t buffer_size = std::size_t{1} << 16;  // a multiple of 4
+
+inline void encodeTriplet(unsigned char a, unsigned char b, unsigned char c, char* out)
+{
+    out[0] = alphabet[a >> 2];
+    out[1] = alphabet[((a & 0x03) << 4) | (b >> 4)];
+    out[2] = alphabet[((b & 0x0f) << 2) | (c >> 6)];
+    out[3] = alphabet[c & 0x3f];
+}
+}  // namespace
+
+vtkStandardNewMacro(VtkBufferedBase64Stream);
+
+VtkBufferedBase64Stream::VtkBufferedBase64Stream() : encoded_(buffer_size) {}
+
+int VtkBufferedBase64Stream::StartWriting()
+{
+    if (!Superclass::StartWriting())
+        return 0;
+    pending_size_ = 0;
+    encoded_size_ = 0;
+    return 1;
+}
+
+int VtkBufferedBase64Stream::flush()
+{
+    if (encoded_size_ == 0)
+        return 1;
+    Stream->write(encoded_.data(), static_cast<std::streamsize>(encoded_size_));
+    encoded_size_ = 0;
+    return Stream->good() ? 1 : 0;
+}
+
+int VtkBufferedBase64Stream::Write(void const* data, size_t length)
+{
+    auto const* in = static_cast<unsigned char const*>(data);
+    auto const* const end = in + length;
+
+    // Complete a triplet begun by the previous call.
+    if (pending_size_ > 0 && pending_size_ + length >= 3)
+    {
+        unsigned char t[3] = {pending_[0], pending_[1], 0};
+        for (std::size_t k = pending_size_; k < 3; ++k)
+            t[k] = *in++;
+        if (encoded_size_ + 4 > encoded_.size() && !flush())
+            return 0;
+        encodeTriplet(t[0], t[1], t[2], encoded_.data() + encoded_size_);
+        encoded_size_ += 4;
+        pending_size_ = 0;
+    }
+
+    while (end - in >= 3 && pending_size_ == 0)
+    {
+        if (encoded_size_ + 4 > encoded_.size() && !flush())
+            return 0;
+        std::size_t const room = (encoded_.size() - encoded_size_) / 4;
+        std::size_t const triplets = std::min(room, static_cast<std::size_t>(end - in) / 3);
+        char* out = encoded_.data() + encoded_size_;
+        for (std::size_t k = 0; k < triplets; ++k, in += 3, out += 4)
+            encodeTriplet(in[0], in[1], in[2], out);
+        encoded_size_ += 4 * triplets;
+    }
+
+    while (in != end)
+        pending_[pending_size_++] = *in++;
+    return 1;
+}
+
+int VtkBufferedBase64Stream::EndWriting()
+{
+    if (pending_size_ > 0)
+    {
+        if (encoded_size_ + 4 > encoded_.size() && !flush())
+            return 0;
+        char* out = encoded_.data() + encoded_size_;
+        unsigned char const a = pending_[0];
+        unsigned char const b = pending_size_ == 2 ? pending_[1] : 0;
+        out[0] = alphabet[a >> 2];
+        out[1] = alphabet[((a & 0x03) << 4) | (b >> 4)];
+        out[2] = pending_size_ == 2 ? alphabet[(b & 0x0f) << 2] : '=';
+        out[3] = '=';
+        encoded_size_ += 4;
+        pending_size_ = 0;
+    }
+    return flush();
+}
+
+vtkStandardNewMacro(VtkBufferedXMLUnstructuredGridWriter);
+
+void VtkBufferedXMLUnstructuredGridWriter::SetDataStream(vtkOutputStream* stream)
+{
+    if (stream != nullptr && stream->IsA("vtkBase64OutputStream"))
+    {
+        auto const buffered = vtkSmartPointer<VtkBufferedBase64Stream>::New();
+        Superclass::SetDataStream(buffered);
+        return;
+    }
+    Superclass::SetDataStream(stream);
+}
+}  // namespace MeshLib
