@@ -29,7 +29,6 @@ Mesh::Mesh(std::string name, std::vector<Node*> nodes, std::vector<Element*> ele
     {
         dimension_ = std::max(dimension_, e->getDimension());
     }
-    buildConnectedElements();
     if (compute_element_neighbors_)
     {
         computeElementNeighbors();
@@ -48,8 +47,13 @@ Mesh::~Mesh()
     }
 }
 
-void Mesh::buildConnectedElements()
+void Mesh::buildConnectedElements() const
 {
+    if (connected_built_)
+    {
+        return;
+    }
+    connected_built_ = true;
     // Count per node, turn counts into offsets, then fill in element order.
     std::size_t const n_nodes = nodes_.size();
     connected_offsets_.assign(n_nodes + 1, 0);
@@ -79,6 +83,7 @@ void Mesh::buildConnectedElements()
 
 std::span<Element* const> Mesh::getConnectedElements(Node const& node) const
 {
+    buildConnectedElements();
     std::size_t const i = node.getID();
     return {connected_.data() + connected_offsets_[i],
             connected_offsets_[i + 1] - connected_offsets_[i]};
@@ -86,6 +91,7 @@ std::span<Element* const> Mesh::getConnectedElements(Node const& node) const
 
 void Mesh::computeElementNeighbors()
 {
+    buildConnectedElements();
     std::vector<Element*> candidates;
     for (auto* e : elements_)
     {

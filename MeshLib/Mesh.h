@@ -53,7 +53,9 @@ public:
     void computeElementNeighbors();
 
 private:
-    void buildConnectedElements();
+    /// Builds the connected-element lists on first use: a mesh that is
+    /// only written never needs them.
+    void buildConnectedElements() const;
 
     std::size_t id_;
     unsigned dimension_ = 0;
@@ -63,8 +65,9 @@ private:
     Properties properties_;
     // Connected-element lists in one block: the list of node i is
     // connected_[connected_offsets_[i] .. connected_offsets_[i + 1]).
-    std::vector<std::size_t> connected_offsets_;
-    std::vector<Element*> connected_;
+    mutable std::vector<std::size_t> connected_offsets_;
+    mutable std::vector<Element*> connected_;
+    mutable bool connected_built_ = false;
     bool compute_element_neighbors_;
 };
 

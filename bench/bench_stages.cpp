@@ -80,7 +80,7 @@ int main(int argc, char** argv)
     InpModel model = readInpFile(deck);
     report("read", clock.lap());
 
-    std::map<std::uint64_t, std::uint64_t> node_map, element_map;
+    NumberMap node_map, element_map;
     auto domain = buildDomainMesh(model, MeshNames::domainMeshName(stem), &node_map, &element_map);
     if (!domain)
     {

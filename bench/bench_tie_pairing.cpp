@@ -124,7 +124,7 @@ void BM_BuildTiedSlabDomain(benchmark::State& state)
     auto const model = tiedSlabs(static_cast<int>(state.range(0)));
     for (auto _ : state)
     {
-        std::map<std::uint64_t, std::uint64_t> nodes, elements;
+        NumberMap nodes, elements;
         auto mesh = buildDomainMesh(model, "slabs", &nodes, &elements);
         benchmark::DoNotOptimize(mesh);
     }

@@ -13,7 +13,6 @@
 
 namespace
 {
-using NumberMap = std::map<std::uint64_t, std::uint64_t>;
 
 /// Nodal temperatures given per node label.
 void attachNodalTemperatures(MeshLib::Mesh& domain, InpModel const& model,

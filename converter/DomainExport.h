@@ -1,5 +1,6 @@
 #pragma once
 
+#include "converter/NumberMap.h"
 #include "converter/InpModel.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ class Mesh;
 /// writes <stem>_domain.vtu into the output directory. Returns whether the
 /// file was written.
 bool exportDomainMesh(MeshLib::Mesh& domain, InpModel& model,
-                      std::map<std::uint64_t, std::uint64_t> const& node_number_map,
+                      NumberMap const& node_number_map,
                       std::string const& stem, std::string const& output_directory);
 
 /// The domain mesh file name: <stem>_domain.vtu.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -17,32 +18,89 @@ namespace
 using MaterialIndex = std::map<std::string, std::int32_t>;
 
 /// Element label -> material id of the first section (in order) whose set
-/// exists, contains the label and names a known material.
-std::unordered_map<std::uint64_t, std::int32_t> materialIdsByLabel(
-    std::vector<InpSection> const& sections, InpSetMap const& elsets,
-    MaterialIndex const& material_index)
+/// exists, contains the label and names a known material; 0 for a label no
+/// such section covers. Held sorted by label; labels asked for in ascending
+/// order are found without a search.
+class MaterialIdsByLabel
 {
-    std::unordered_map<std::uint64_t, std::int32_t> ids;
-    for (auto const& section : sections)
+public:
+    MaterialIdsByLabel(std::vector<InpSection> const& sections, InpSetMap const& elsets,
+                       MaterialIndex const& material_index)
     {
-        auto const set = elsets.find(section.elset);
-        if (set == elsets.end())
-            continue;
-        auto const material = material_index.find(section.material);
-        if (material == material_index.end())
-            continue;
-        for (auto const label : set->second)
-            ids.emplace(label, material->second);  // an earlier section keeps it
+        for (auto const& section : sections)
+        {
+            auto const set = elsets.find(section.elset);
+            if (set == elsets.end())
+                continue;
+            auto const material = material_index.find(section.material);
+            if (material == material_index.end())
+                continue;
+            for (auto const label : set->second)
+                ids_.emplace_back(label, material->second);
+        }
+        // An earlier section keeps a label: a stable sort keeps the
+        // section order among equal labels, and unique keeps the first.
+        auto const by_label = [](auto const& a, auto const& b) { return a.first < b.first; };
+        if (!std::is_sorted(ids_.begin(), ids_.end(), by_label))
+            std::stable_sort(ids_.begin(), ids_.end(), by_label);
+        ids_.erase(std::unique(ids_.begin(), ids_.end(),
+                               [](auto const& a, auto const& b) { return a.first == b.first; }),
+                   ids_.end());
     }
-    return ids;
-}
 
-std::int32_t materialIdOf(std::unordered_map<std::uint64_t, std::int32_t> const& ids,
-                          std::uint64_t label)
+    std::int32_t operator()(std::uint64_t const label)
+    {
+        if (next_ < ids_.size() && ids_[next_].first == label)
+            return ids_[next_++].second;
+        auto const it = std::lower_bound(ids_.begin(), ids_.end(), label,
+                                         [](auto const& e, std::uint64_t l) { return e.first < l; });
+        if (it == ids_.end() || it->first != label)
+            return 0;
+        next_ = static_cast<std::size_t>(it - ids_.begin()) + 1;
+        return it->second;
+    }
+
+private:
+    std::vector<std::pair<std::uint64_t, std::int32_t>> ids_;
+    std::size_t next_ = 0;
+};
+
+/// Node number -> position in the node list: a table indexed by number when
+/// the numbers are dense enough, a hash map otherwise.
+class NodePositions
 {
-    auto const it = ids.find(label);
-    return it == ids.end() ? 0 : it->second;
-}
+public:
+    /// `numbers`: (number, position) pairs, sorted and unique by number.
+    explicit NodePositions(std::vector<std::pair<std::uint64_t, std::uint64_t>> const& numbers)
+    {
+        std::uint64_t const largest = numbers.empty() ? 0 : numbers.back().first;
+        if (largest / 4 < numbers.size() + 1024)
+        {
+            table_.assign(largest + 1, none);
+            for (auto const& [number, position] : numbers)
+                table_[number] = position;
+            return;
+        }
+        sparse_.reserve(numbers.size());
+        for (auto const& [number, position] : numbers)
+            sparse_.emplace(number, position);
+    }
+
+    /// The position of `number`, or `none`.
+    std::uint64_t find(std::uint64_t const number) const
+    {
+        if (!table_.empty() || sparse_.empty())
+            return number < table_.size() ? table_[number] : none;
+        auto const it = sparse_.find(number);
+        return it == sparse_.end() ? none : it->second;
+    }
+
+    static constexpr std::uint64_t none = std::numeric_limits<std::uint64_t>::max();
+
+private:
+    std::vector<std::uint64_t> table_;
+    std::unordered_map<std::uint64_t, std::uint64_t> sparse_;
+};
 
 /// Translation, then rotation about the axis a -> b (Rodrigues' formula).
 void place(InpInstance const& instance, InpNode& node)
@@ -140,10 +198,10 @@ CombinedMesh combineDeckMesh(InpModel const& model, MaterialIndex const& materia
     {
         combined.nodes = model.nodes;
         combined.elements = model.elements;
-        auto const ids = materialIdsByLabel(model.sections, model.elsets, material_index);
+        MaterialIdsByLabel ids(model.sections, model.elsets, material_index);
         combined.material_ids.reserve(combined.elements.size());
         for (auto const& element : combined.elements)
-            combined.material_ids.push_back(materialIdOf(ids, element.id));
+            combined.material_ids.push_back(ids(element.id));
         combined.missing_node_labels.resize(combined.elements.size());
         return combined;
     }
@@ -171,7 +229,7 @@ CombinedMesh combineDeckMesh(InpModel const& model, MaterialIndex const& materia
             combined.nodes.push_back(node);
         }
 
-        auto const material_ids = materialIdsByLabel(sections, elsets, material_index);
+        MaterialIdsByLabel material_ids(sections, elsets, material_index);
         for (auto const& source : elements)
         {
             InpElement element;
@@ -192,7 +250,7 @@ CombinedMesh combineDeckMesh(InpModel const& model, MaterialIndex const& materia
             if (missing)
                 element.nodes.clear();
             combined.elements.push_back(std::move(element));
-            combined.material_ids.push_back(materialIdOf(material_ids, source.id));
+            combined.material_ids.push_back(material_ids(source.id));
             combined.missing_node_labels.push_back(missing);
         }
 
@@ -208,66 +266,78 @@ CombinedMesh combineDeckMesh(InpModel const& model, MaterialIndex const& materia
     return combined;
 }
 
-std::unique_ptr<MeshLib::Mesh> buildDomainMesh(
-    InpModel const& model, std::string const& mesh_name,
-    std::map<std::uint64_t, std::uint64_t>* node_number_map,
-    std::map<std::uint64_t, std::uint64_t>* element_number_map)
+std::unique_ptr<MeshLib::Mesh> buildDomainMesh(InpModel const& model,
+                                               std::string const& mesh_name,
+                                               NumberMap* node_number_map,
+                                               NumberMap* element_number_map)
 {
     auto const material_index = buildMaterialIndexMap(model);
-    CombinedMesh combined = combineDeckMesh(model, material_index);
+    // Without instances the deck's own lists are the combined mesh: they are
+    // read in place instead of being copied.
+    bool const flat = model.instances.empty();
+    CombinedMesh combined;
+    if (!flat)
+        combined = combineDeckMesh(model, material_index);
+    auto const& nodes = flat ? model.nodes : combined.nodes;
+    auto const& elements = flat ? model.elements : combined.elements;
 
-    if (combined.nodes.empty())
+    if (nodes.empty())
     {
         ZEB_ERR("No nodes found in INP data");
         return nullptr;
     }
-    if (combined.elements.empty())
+    if (elements.empty())
     {
         ZEB_ERR("No elements found in INP data");
         return nullptr;
     }
 
     std::map<std::uint64_t, std::uint64_t> merge_map;
-    if (!model.ties.empty() && !model.instances.empty())
+    if (!model.ties.empty() && !flat)
         merge_map = mergeTiedNodes(model, combined);
 
-    ZEB_INFO("Building mesh: {:d} nodes, {:d} elements", combined.nodes.size(),
-             combined.elements.size());
+    ZEB_INFO("Building mesh: {:d} nodes, {:d} elements", nodes.size(), elements.size());
 
     MeshParts parts;
-    parts.nodes.reserve(combined.nodes.size());
+    parts.nodes.reserve(nodes.size());
     std::vector<std::pair<std::uint64_t, std::uint64_t>> number_index;
-    number_index.reserve(combined.nodes.size());
-    for (std::size_t i = 0; i < combined.nodes.size(); ++i)
+    number_index.reserve(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i)
     {
-        auto const& n = combined.nodes[i];
+        auto const& n = nodes[i];
         parts.nodes.push_back(new MeshLib::Node(n.x, n.y, n.z, i));
         number_index.emplace_back(n.id, i);
     }
     number_index = lastByNumber(std::move(number_index));
-    std::unordered_map<std::uint64_t, std::uint64_t> node_index;
-    node_index.reserve(number_index.size());
-    for (auto const& [number, index] : number_index)
-        node_index.emplace(number, index);
+    NodePositions const node_index(number_index);
 
-    std::map<std::uint64_t, std::uint64_t> node_numbers;
+    NumberMap node_numbers;
     if (node_number_map)
     {
+        node_numbers.reserve(number_index.size());
         for (auto const& [number, index] : number_index)
-            node_numbers.emplace_hint(node_numbers.end(), number, index);
+            node_numbers[number] = index;
         for (auto const& [slave, master] : merge_map)
         {
-            if (auto const it = node_index.find(master); it != node_index.end())
-                node_numbers[slave] = it->second;
+            if (auto const index = node_index.find(master); index != NodePositions::none)
+                node_numbers[slave] = index;
         }
     }
+    number_index = {};
+
+    std::optional<MaterialIdsByLabel> flat_material_ids;
+    if (flat)
+        flat_material_ids.emplace(model.sections, model.elsets, material_index);
 
     std::vector<std::int32_t> material_ids;
+    material_ids.reserve(elements.size());
     std::vector<std::pair<std::uint64_t, std::uint64_t>> element_numbers;
+    element_numbers.reserve(elements.size());
+    parts.elements.reserve(elements.size());
     std::vector<MeshLib::Node*> element_nodes;
-    for (std::size_t i = 0; i < combined.elements.size(); ++i)
+    for (std::size_t i = 0; i < elements.size(); ++i)
     {
-        auto const& element = combined.elements[i];
+        auto const& element = elements[i];
         if (i < combined.missing_node_labels.size() && combined.missing_node_labels[i])
         {
             ZEB_WARN("Element {:d}: node {:d} not found in node map", element.id,
@@ -278,14 +348,14 @@ std::unique_ptr<MeshLib::Mesh> buildDomainMesh(
         bool complete = true;
         for (auto const number : element.nodes)
         {
-            auto const it = node_index.find(number);
-            if (it == node_index.end())
+            auto const index = node_index.find(number);
+            if (index == NodePositions::none)
             {
                 ZEB_WARN("Element {:d}: node {:d} not found in node map", element.id, number);
                 complete = false;
                 break;
             }
-            element_nodes.push_back(parts.nodes[it->second]);
+            element_nodes.push_back(parts.nodes[index]);
         }
         if (!complete)
             continue;
@@ -298,8 +368,13 @@ std::unique_ptr<MeshLib::Mesh> buildDomainMesh(
         }
         element_numbers.emplace_back(element.id, parts.elements.size());
         parts.elements.push_back(created);
-        material_ids.push_back(i < combined.material_ids.size() ? combined.material_ids[i] : 0);
+        if (flat)
+            material_ids.push_back((*flat_material_ids)(element.id));
+        else
+            material_ids.push_back(i < combined.material_ids.size() ? combined.material_ids[i]
+                                                                    : 0);
     }
+    flat_material_ids.reset();
 
     if (parts.elements.empty())
     {
@@ -308,9 +383,13 @@ std::unique_ptr<MeshLib::Mesh> buildDomainMesh(
     }
     if (element_number_map)
     {
-        for (auto const& [number, index] : lastByNumber(std::move(element_numbers)))
-            element_number_map->insert_or_assign(element_number_map->end(), number, index);
+        element_numbers = lastByNumber(std::move(element_numbers));
+        element_number_map->clear();
+        element_number_map->reserve(element_numbers.size());
+        for (auto const& [number, index] : element_numbers)
+            (*element_number_map)[number] = index;
     }
+    element_numbers = {};
 
     // Nodes used by no element are dropped; the others keep their order.
     std::vector<bool> used(parts.nodes.size(), false);
@@ -349,19 +428,12 @@ std::unique_ptr<MeshLib::Mesh> buildDomainMesh(
             }
         }
         parts.nodes = std::move(kept);
-        for (auto it = node_numbers.begin(); it != node_numbers.end();)
-        {
-            auto const index = new_index[it->second];
-            if (index == removed)
+        node_numbers.filter(
+            [&](NumberMap::value_type& entry)
             {
-                it = node_numbers.erase(it);
-            }
-            else
-            {
-                it->second = index;
-                ++it;
-            }
-        }
+                entry.second = new_index[entry.second];
+                return entry.second != removed;
+            });
     }
     if (node_number_map)
         *node_number_map = std::move(node_numbers);

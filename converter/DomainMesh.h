@@ -10,6 +10,7 @@
 #include <string>
 
 #include "MeshLib/Mesh.h"
+#include "converter/NumberMap.h"
 #include "converter/InpModel.h"
 #include "converter/TieMerging.h"
 
@@ -28,5 +29,5 @@ CombinedMesh combineDeckMesh(InpModel const& model,
 /// (element) number -> index in the mesh.
 std::unique_ptr<MeshLib::Mesh> buildDomainMesh(
     InpModel const& model, std::string const& mesh_name,
-    std::map<std::uint64_t, std::uint64_t>* node_number_map,
-    std::map<std::uint64_t, std::uint64_t>* element_number_map);
+    NumberMap* node_number_map,
+    NumberMap* element_number_map);

@@ -26,8 +26,8 @@ int convert(std::string const& input_path, std::string const& output_directory)
     std::string const stem = fileStem(input_path);
     InpModel model = readInpFile(input_path);
 
-    std::map<std::uint64_t, std::uint64_t> node_number_map;
-    std::map<std::uint64_t, std::uint64_t> element_number_map;
+    NumberMap node_number_map;
+    NumberMap element_number_map;
     auto domain = buildDomainMesh(model, MeshNames::domainMeshName(stem), &node_number_map,
                                   &element_number_map);
     if (!domain)

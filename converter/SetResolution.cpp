@@ -154,7 +154,7 @@ std::vector<std::uint64_t> resolveNodeSet(InpModel const& model, std::string con
 
 std::vector<std::uint64_t>
 resolveElementSet(InpModel const& model, std::string const& name, OffsetMap const& element_offsets,
-                  std::map<std::uint64_t, std::uint64_t> const& element_index_by_label)
+                  NumberMap const& element_index_by_label)
 {
     if (auto const it = model.assembly_elsets.find(name); it != model.assembly_elsets.end())
     {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/NumberMap.h"
 #include "converter/InpModel.h"
 
 using OffsetMap = std::map<std::string, std::uint64_t>;
@@ -35,4 +36,4 @@ std::vector<std::uint64_t> resolveNodeSet(InpModel const& model,
 /// matches.
 std::vector<std::uint64_t> resolveElementSet(
     InpModel const& model, std::string const& name, OffsetMap const& element_offsets,
-    std::map<std::uint64_t, std::uint64_t> const& element_index_by_label);
+    NumberMap const& element_index_by_label);

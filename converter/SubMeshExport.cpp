@@ -19,7 +19,6 @@
 
 namespace
 {
-using NumberMap = std::map<std::uint64_t, std::uint64_t>;
 using OffsetMap = std::map<std::string, std::uint64_t>;
 
 class SubMeshWriter

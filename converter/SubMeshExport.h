@@ -1,5 +1,6 @@
 #pragma once
 
+#include "converter/NumberMap.h"
 #include "converter/InpModel.h"
 
 #include <cstdint>
@@ -29,6 +30,6 @@ struct SubMeshExportResult
 /// derives for element-based loads to `model.surfaces`.
 SubMeshExportResult
 exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model,
-                std::map<std::uint64_t, std::uint64_t> const& node_number_map,
-                std::map<std::uint64_t, std::uint64_t> const& element_number_map,
+                NumberMap const& node_number_map,
+                NumberMap const& element_number_map,
                 std::string const& stem, std::string const& output_directory);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "MeshLib/CellType.h"
+#include "converter/NumberMap.h"
 #include "converter/InpModel.h"
 
 namespace MeshLib
@@ -22,7 +23,7 @@ class Mesh;
 struct SetResolutionContext
 {
     std::map<std::string, std::uint64_t> const& element_offsets;
-    std::map<std::uint64_t, std::uint64_t> const& element_number_map;
+    NumberMap const& element_number_map;
 };
 
 /// Result of toElementFaceIndex() when the element has no such face.

@@ -65,7 +65,7 @@ Exported exportDeck(std::string const& extra_lines)
     TempDir dir;
     Exported e;
     e.model = readInpText(row_deck + extra_lines, "row.inp");
-    std::map<std::uint64_t, std::uint64_t> nodes, elements;
+    NumberMap nodes, elements;
     e.mesh = buildDomainMesh(e.model, "row_domain", &nodes, &elements);
     LogCapture log;
     e.written = exportDomainMesh(*e.mesh, e.model, nodes, "row", dir.str());

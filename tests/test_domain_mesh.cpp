@@ -17,7 +17,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-using NumberMap = std::map<std::uint64_t, std::uint64_t>;
 
 namespace
 {

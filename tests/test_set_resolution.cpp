@@ -143,7 +143,7 @@ TEST(ResolveElementSet, ScopesInOrder)
     model.elsets["Asm"] = {1};
     model.elsets["Loose"] = {5, 99};
     auto const offsets = buildElementOffsetMap(model);
-    std::map<std::uint64_t, std::uint64_t> const by_label{{5, 40}};
+    NumberMap const by_label{{5, 40}};
 
     struct Case
     {

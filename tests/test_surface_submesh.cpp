@@ -34,7 +34,7 @@ InpModel surfaceModel(U64s const& labels,
 struct Resolution
 {
     std::map<std::string, std::uint64_t> offsets;
-    std::map<std::uint64_t, std::uint64_t> numbers;
+    NumberMap numbers;
     SetResolutionContext context() const { return {offsets, numbers}; }
 };
 

@@ -1,0 +1,89 @@
+#pragma once
+
+// Global node or element number -> 0-based index in the domain mesh.
+//
+// An ordered map held as one sorted vector of pairs: 16 bytes per entry
+// instead of the 60 or so of a tree node, and look-ups by binary search.
+// Numbers are unique. Entries are normally appended in ascending order;
+// inserting out of order works but moves the entries after it.
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+class NumberMap
+{
+public:
+    using key_type = std::uint64_t;
+    using mapped_type = std::uint64_t;
+    using value_type = std::pair<key_type, mapped_type>;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    NumberMap() = default;
+    /// Like a map built from the list: the first entry of a number counts.
+    NumberMap(std::initializer_list<value_type> entries)
+    {
+        for (auto const& [number, index] : entries)
+        {
+            if (!contains(number))
+                (*this)[number] = index;
+        }
+    }
+
+    bool empty() const { return entries_.empty(); }
+    std::size_t size() const { return entries_.size(); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+
+    const_iterator find(key_type number) const
+    {
+        auto const it = lowerBound(number);
+        return it != entries_.end() && it->first == number ? it : entries_.end();
+    }
+    bool contains(key_type number) const { return find(number) != end(); }
+    std::size_t count(key_type number) const { return contains(number) ? 1 : 0; }
+    mapped_type const& at(key_type number) const
+    {
+        auto const it = find(number);
+        if (it == end())
+            throw std::out_of_range("NumberMap::at: no such number");
+        return it->second;
+    }
+
+    /// The index of `number`, inserted as 0 when the number is new.
+    mapped_type& operator[](key_type number)
+    {
+        if (entries_.empty() || entries_.back().first < number)
+            return entries_.emplace_back(number, 0).second;
+        auto it = entries_.begin() + (lowerBound(number) - entries_.cbegin());
+        if (it == entries_.end() || it->first != number)
+            it = entries_.emplace(it, number, 0);
+        return it->second;
+    }
+
+    void reserve(std::size_t n) { entries_.reserve(n); }
+    void clear() { entries_.clear(); }
+    /// Keeps the entries for which `keep(entry)` is true; `keep` may change
+    /// the index of an entry but not its number.
+    template <typename Keep>
+    void filter(Keep&& keep)
+    {
+        entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                      [&](value_type& entry) { return !keep(entry); }),
+                       entries_.end());
+    }
+
+    friend bool operator==(NumberMap const&, NumberMap const&) = default;
+
+private:
+    const_iterator lowerBound(key_type number) const
+    {
+        return std::lower_bound(entries_.begin(), entries_.end(), number,
+                                [](value_type const& e, key_type n) { return e.first < n; });
+    }
+
+    std::vector<value_type> entries_;
+};
