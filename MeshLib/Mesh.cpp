@@ -35,8 +35,24 @@ Mesh::Mesh(std::string name, std::vector<Node*> nodes, std::vector<Element*> ele
     }
 }
 
+std::unique_ptr<Mesh> Mesh::viewOf(std::string name, Mesh const& source)
+{
+    // Built empty, then given the item lists: the constructor would renumber.
+    auto view = std::make_unique<Mesh>(std::move(name), std::vector<Node*>{},
+                                       std::vector<Element*>{});
+    view->owns_items_ = false;
+    view->nodes_ = source.nodes_;
+    view->elements_ = source.elements_;
+    view->dimension_ = source.dimension_;
+    return view;
+}
+
 Mesh::~Mesh()
 {
+    if (!owns_items_)
+    {
+        return;
+    }
     for (auto* e : elements_)
     {
         delete e;

@@ -52,6 +52,11 @@ public:
     /// Fills the neighbour slots of all elements from shared corner nodes.
     void computeElementNeighbors();
 
+    /// A mesh over the nodes and elements of `source`, in the same order,
+    /// without copying them and without properties. The view does not own
+    /// them: `source` must outlive it, and neither renumbers them.
+    static std::unique_ptr<Mesh> viewOf(std::string name, Mesh const& source);
+
 private:
     /// Builds the connected-element lists on first use: a mesh that is
     /// only written never needs them.
@@ -69,6 +74,7 @@ private:
     mutable std::vector<Element*> connected_;
     mutable bool connected_built_ = false;
     bool compute_element_neighbors_;
+    bool owns_items_ = true;
 };
 
 /// An owned mesh of the given nodes and elements, without neighbours and

@@ -87,6 +87,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no domain mesh\n");
         return 1;
     }
+    releaseDeckMeshLists(model);
     report("domain", clock.lap());
 
     exportDomainMesh(*domain, model, node_map, stem, out);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -451,4 +452,19 @@ std::unique_ptr<MeshLib::Mesh> buildDomainMesh(InpModel const& model,
     ZEB_INFO("Mesh created: {:d} nodes, {:d} elements, dimension {:d}", mesh->getNodeCount(),
              mesh->getElementCount(), mesh->getDimension());
     return mesh;
+}
+
+void releaseDeckMeshLists(InpModel& model)
+{
+    std::vector<InpNode>().swap(model.nodes);
+    std::vector<InpElement> kept;
+    std::set<std::string> types;
+    for (auto& element : model.elements)
+    {
+        if (types.insert(element.type).second)
+        {
+            kept.push_back({element.id, std::move(element.type), {}});
+        }
+    }
+    model.elements.swap(kept);
 }

@@ -31,3 +31,9 @@ std::unique_ptr<MeshLib::Mesh> buildDomainMesh(
     InpModel const& model, std::string const& mesh_name,
     NumberMap* node_number_map,
     NumberMap* element_number_map);
+
+/// Once the domain mesh is built, the deck's top-level node list and the
+/// node lists of its top-level elements are no longer read: the stages after
+/// the assembly look at element types only. Frees those lists and keeps the
+/// first element record of every distinct type, in deck order.
+void releaseDeckMeshLists(InpModel& model);

@@ -35,6 +35,7 @@ int convert(std::string const& input_path, std::string const& output_directory)
         ZEB_ERR("Failed to create domain mesh.");
         return 1;
     }
+    releaseDeckMeshLists(model);
 
     std::filesystem::create_directories(output_directory);
 

@@ -297,7 +297,7 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(
     std::vector<KeptFace> const& kept,
     std::vector<MeshLib::Element const*> const& candidates, bool const use_faces)
 {
-    SubMesh::LocalNodeMap local;
+    SubMesh::LocalNodeMap local(domain.getNodeCount());
     // Local node indices of every kept face, face after face.
     std::vector<std::size_t> face_nodes;
     std::vector<std::size_t> face_start{0};

@@ -94,12 +94,13 @@ std::unique_ptr<MeshLib::Element> createPointElement(MeshLib::Node* node)
 
 std::size_t LocalNodeMap::add(std::uint64_t const domain_index)
 {
-    auto const [it, inserted] = local_.try_emplace(domain_index, bulk_ids_.size());
-    if (inserted)
+    auto& local = local_plus_one_[domain_index];
+    if (local == 0)
     {
         bulk_ids_.push_back(domain_index);
+        local = bulk_ids_.size();
     }
-    return it->second;
+    return local - 1;
 }
 
 std::vector<std::unique_ptr<MeshLib::Node>> copyDomainNodes(

@@ -11,7 +11,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace MeshLib
@@ -71,26 +70,27 @@ std::unique_ptr<MeshLib::Element> createPointElement(MeshLib::Node* node);
 class LocalNodeMap
 {
 public:
+    /// For domain node indices below `domain_node_count`.
+    explicit LocalNodeMap(std::size_t domain_node_count)
+        : local_plus_one_(domain_node_count, 0)
+    {
+    }
     /// Local index of the domain node, numbering it if it is new.
     std::size_t add(std::uint64_t domain_index);
     bool contains(std::uint64_t domain_index) const
     {
-        return local_.find(domain_index) != local_.end();
+        return local_plus_one_[domain_index] != 0;
     }
     std::size_t localIndex(std::uint64_t domain_index) const
     {
-        return local_.at(domain_index);
+        return local_plus_one_[domain_index] - 1;
     }
-    void reserve(std::size_t n)
-    {
-        local_.reserve(n);
-        bulk_ids_.reserve(n);
-    }
+    void reserve(std::size_t n) { bulk_ids_.reserve(n); }
     /// Domain node index of every local node, in local order.
     std::vector<std::uint64_t> const& bulkIds() const { return bulk_ids_; }
 
 private:
-    std::unordered_map<std::uint64_t, std::size_t> local_;
+    std::vector<std::size_t> local_plus_one_;  ///< per domain node; 0 when not met
     std::vector<std::uint64_t> bulk_ids_;
 };
 

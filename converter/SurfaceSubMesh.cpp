@@ -185,7 +185,7 @@ std::unique_ptr<MeshLib::Mesh> createSurfaceSubMesh(
         return nullptr;
     }
 
-    SubMesh::LocalNodeMap local;
+    SubMesh::LocalNodeMap local(domain.getNodeCount());
     std::vector<std::size_t> face_nodes;
     for (auto const& face : collected)
     {

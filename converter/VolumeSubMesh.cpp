@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <numeric>
+#include <string>
 #include <vector>
 
 namespace
@@ -94,6 +97,41 @@ bool hasInteriorNode(MeshLib::Mesh const& domain,
     }
     return false;
 }
+bool everyNodeIsUsed(MeshLib::Mesh const& domain)
+{
+    std::vector<std::uint8_t> used(domain.getNodeCount(), 0);
+    std::size_t count = 0;
+    for (auto const* e : domain.getElements())
+    {
+        for (unsigned k = 0; k < e->getNodeCount(); ++k)
+        {
+            auto& flag = used[e->getNode(k)->getID()];
+            count += flag == 0 ? 1 : 0;
+            flag = 1;
+        }
+    }
+    return count == used.size();
+}
+
+/// The volume mesh of a selection of every domain element when every domain
+/// node is used. A copy would hold the domain's nodes and elements in the
+/// domain's order (nodes ascending by bulk id), so the domain's own are
+/// written through a view, with the identity as bulk ids.
+std::unique_ptr<MeshLib::Mesh> wholeDomainView(MeshLib::Mesh const& domain,
+                                               std::string const& name)
+{
+    ZEB_DBUG("Found {:d} elements in the mesh", domain.getElementCount());
+    auto mesh = MeshLib::Mesh::viewOf(name, domain);
+    std::vector<std::uint64_t> ids(std::max(domain.getElementCount(), domain.getNodeCount()));
+    std::iota(ids.begin(), ids.end(), std::uint64_t{0});
+    ids.resize(domain.getElementCount());
+    MeshLib::addPropertyToMesh(*mesh, "bulk_element_ids", MeshLib::MeshItemType::Cell, 1, ids);
+    ids.resize(domain.getNodeCount());
+    std::iota(ids.begin(), ids.end(), std::uint64_t{0});
+    MeshLib::addPropertyToMesh(*mesh, MeshLib::getBulkIDString(MeshLib::MeshItemType::Node),
+                               MeshLib::MeshItemType::Node, 1, ids);
+    return mesh;
+}
 } // namespace
 
 std::unique_ptr<MeshLib::Mesh>
@@ -134,14 +172,22 @@ createVolumeSubMesh(MeshLib::Mesh const& domain, std::string const& name,
         return nullptr;
     }
 
-    std::vector<MeshLib::Element*> clones;
-    clones.reserve(selected.size());
-    for (auto const* e : selected)
+    std::unique_ptr<MeshLib::Mesh> mesh;
+    if (selected.size() == domain.getElementCount() && everyNodeIsUsed(domain))
     {
-        clones.push_back(e->clone());
+        mesh = wholeDomainView(domain, name);
     }
-    // Neighbours are of no use to a mesh that is only written.
-    auto mesh = MeshLib::createMeshFromElementSelection(name, std::move(clones), false);
+    else
+    {
+        std::vector<MeshLib::Element*> clones;
+        clones.reserve(selected.size());
+        for (auto const* e : selected)
+        {
+            clones.push_back(e->clone());
+        }
+        // Neighbours are of no use to a mesh that is only written.
+        mesh = MeshLib::createMeshFromElementSelection(name, std::move(clones), false);
+    }
     if (!mesh)
     {
         return nullptr;
