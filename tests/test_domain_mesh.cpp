@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "DomainTestModels.h"
 #include "LogCapture.h"
@@ -504,4 +508,51 @@ B.Left, A.Right
         EXPECT_EQ(b.nodes.at(slave), b.nodes.at(master)) << slave;
     EXPECT_EQ(b.mesh->getElement(2)->getNode(0), b.mesh->getElement(1)->getNode(1));
     EXPECT_THAT(materialIds(*b.mesh), ElementsAre(1, 1, 1, 1));
+}
+
+TEST(NumberMap, StaysSortedAndUniqueInAnyInsertionOrder)
+{
+    std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> const cases = {
+        {},
+        {{1, 10}, {2, 20}, {3, 30}},
+        {{5, 1}, {2, 2}, {9, 3}, {2, 4}, {0, 5}, {7, 6}},
+        {{3, 1}, {3, 2}, {1, 3}},
+    };
+    for (auto const& inserts : cases)
+    {
+        NumberMap map;
+        std::map<std::uint64_t, std::uint64_t> reference;
+        for (auto const& [number, index] : inserts)
+        {
+            map[number] = index;
+            reference[number] = index;
+        }
+        EXPECT_EQ(std::vector(map.begin(), map.end()),
+                  (std::vector<std::pair<std::uint64_t, std::uint64_t>>(reference.begin(),
+                                                                         reference.end())));
+        for (std::uint64_t n = 0; n < 11; ++n)
+            EXPECT_EQ(map.contains(n), reference.count(n) == 1) << n;
+    }
+
+    NumberMap first_counts{{4, 1}, {2, 2}, {4, 3}};
+    EXPECT_EQ(first_counts.at(4), 1u);
+    EXPECT_THROW((void)first_counts.at(3), std::out_of_range);
+    first_counts.filter([](auto& entry) { return entry.first != 2 && ++entry.second; });
+    EXPECT_EQ(std::vector(first_counts.begin(), first_counts.end()),
+              (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 2}}));
+}
+
+TEST(DomainMesh, ReleasedDeckListsKeepOneElementRecordPerType)
+{
+    InpModel model;
+    model.nodes = {node(1, 0, 0), node(2, 1, 0), node(3, 0, 1), node(4, 1, 1)};
+    model.elements = {element(7, "CPS3", {1, 2, 3}), element(8, "CPE3", {2, 4, 3}),
+                      element(9, "CPS3", {1, 4, 3})};
+    releaseDeckMeshLists(model);
+    EXPECT_THAT(model.nodes, IsEmpty());
+    ASSERT_EQ(model.elements.size(), 2u);
+    EXPECT_EQ(model.elements[0].id, 7u);
+    EXPECT_EQ(model.elements[0].type, "CPS3");
+    EXPECT_THAT(model.elements[0].nodes, IsEmpty());
+    EXPECT_EQ(model.elements[1].type, "CPE3");
 }

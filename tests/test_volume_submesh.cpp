@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "MeshLib/Utils/addPropertyToMesh.h"
+#include "MeshLib/Vtk/VtuInterface.h"
 #include "SubMeshFixtures.h"
+#include "TestHelpers.h"
 #include "converter/VolumeSubMesh.h"
 
 using namespace submesh_fixtures;
@@ -151,4 +154,55 @@ TEST(VolumeSubMesh, NoValidElementGivesWarning)
         EXPECT_EQ(createVolumeSubMesh(*domain, "void", list), nullptr);
         EXPECT_EQ(log.text(), "warning: Volume sub-mesh 'void' has no valid elements\n");
     }
+}
+
+// A selection of the whole domain is written from the domain's own nodes and
+// elements; the file must be the one a copy of them gives, and the domain
+// must outlive the volume mesh untouched.
+TEST(VolumeSubMesh, WholeDomainGivesTheFileOfACopy)
+{
+    testing_helpers::TempDir dir;
+    auto const domain = hexBlock(3, 2, 2, true);
+    addMaterialIDs(*domain);
+    auto const all = range(domain->getElementCount());
+
+    auto volume = createVolumeSubMesh(*domain, "whole_volume", all);
+    ASSERT_NE(volume, nullptr);
+    ASSERT_TRUE(writeVtuFile(*volume, (dir.path() / "view.vtu").string()));
+    volume.reset();
+
+    std::vector<MeshLib::Element*> clones;
+    for (auto const* e : domain->getElements())
+        clones.push_back(e->clone());
+    auto const copy = MeshLib::createMeshFromElementSelection("whole_volume", clones, false);
+    auto* ids = copy->getProperties().addPropertyVector<int>("MaterialIDs",
+                                                             MeshLib::MeshItemType::Cell, 1);
+    for (std::size_t e = 0; e < copy->getElementCount(); ++e)
+        ids->push_back(static_cast<int>(10 + e));
+    ASSERT_TRUE(writeVtuFile(*copy, (dir.path() / "copy.vtu").string()));
+
+    EXPECT_EQ(testing_helpers::readFile(dir.path() / "view.vtu"),
+              testing_helpers::readFile(dir.path() / "copy.vtu"));
+    EXPECT_EQ(domain->getElement(0)->getNode(0), domain->getNode(0));
+}
+
+// A domain node that no element uses is not part of a whole-domain volume.
+TEST(VolumeSubMesh, WholeDomainWithAnUnusedNodeLeavesItOut)
+{
+    MeshBuilder b;
+    addGridCorners(b, 2, 2, 2);
+    b.addNode(9.0, 9.0, 9.0);
+    for (int k = 0; k < 2; ++k)
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 2; ++i)
+                addHex(b, i, j, k, false);
+    auto const domain = b.build();
+    ASSERT_EQ(domain->getNodeCount(), 28u);
+
+    auto const volume = createVolumeSubMesh(*domain, "v", range(8));
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(volume->getNodeCount(), 27u);
+    EXPECT_EQ(bulkNodeIds(*volume), range(27));
+    EXPECT_EQ(bulkElementIds(*volume), range(8));
+    expectNodesAtDomainPositions(*volume, *domain);
 }
