@@ -1,9 +1,11 @@
 #include "converter/NodeSetSubMesh.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -128,6 +130,45 @@ std::vector<MeshLib::Element const*> candidateElements(MeshLib::Mesh const& doma
     return candidates;
 }
 
+/// The faces (3D) or edges of one cell type: local node indices and the
+/// number of corners among them. Read once per type through the element
+/// interface, so that the face loops below make no virtual call per face.
+struct BoundaryLayout
+{
+    unsigned count = 0;
+    std::array<std::span<unsigned const>, 6> local{};
+    std::array<unsigned, 6> base{};
+};
+
+class BoundaryLayouts
+{
+public:
+    explicit BoundaryLayouts(bool use_faces) : use_faces_(use_faces) {}
+
+    BoundaryLayout const& of(MeshLib::Element const& e)
+    {
+        auto const type = static_cast<std::size_t>(e.getCellType());
+        if (type >= layouts_.size())
+            layouts_.resize(type + 1);
+        auto& layout = layouts_[type];
+        if (!layout)
+        {
+            layout.emplace();
+            layout->count = std::min(SubMesh::boundaryCount(e, use_faces_), 6u);
+            for (unsigned i = 0; i < layout->count; ++i)
+            {
+                layout->local[i] = SubMesh::boundaryNodeIndices(e, use_faces_, i);
+                layout->base[i] = SubMesh::boundaryBaseNodeCount(e, use_faces_, i);
+            }
+        }
+        return *layout;
+    }
+
+private:
+    bool const use_faces_;
+    std::vector<std::optional<BoundaryLayout>> layouts_;
+};
+
 struct KeptFace
 {
     FaceRef face;              // node list: this face of the first element met
@@ -206,29 +247,49 @@ private:
         return *candidates_[candidateOf(ref)];
     }
 
-    FaceKey keyOf(FaceRef ref) const
+    /// The same key as SubMesh::makeFaceKey.
+    FaceKey keyOf(FaceRef ref)
     {
-        return SubMesh::makeFaceKey(element(ref), use_faces_, faceOf(ref));
+        auto const& e = element(ref);
+        auto const& layout = layouts_.of(e);
+        unsigned const i = faceOf(ref);
+        auto const* nodes = e.getNodes();
+        FaceKey key;
+        unsigned const base = layout.base[i];
+        key.size = static_cast<std::uint8_t>(base);
+        for (unsigned k = 0; k < base; ++k)
+        {
+            key.nodes[k] = nodes[layout.local[i][k]]->getID();
+        }
+        for (unsigned k = 1; k < base; ++k)
+        {
+            for (unsigned j = k; j > 0 && key.nodes[j] < key.nodes[j - 1]; --j)
+            {
+                std::swap(key.nodes[j], key.nodes[j - 1]);
+            }
+        }
+        return key;
     }
 
     /// Calls f(candidate, face, smallest corner node) for every face of a
     /// candidate whose corner nodes are all in the set, in candidate order.
     template <typename F>
-    void forEachSetFace(F&& f) const
+    void forEachSetFace(F&& f)
     {
         for (std::size_t c = 0; c < candidates_.size(); ++c)
         {
             auto const& e = *candidates_[c];
-            unsigned const count = SubMesh::boundaryCount(e, use_faces_);
-            for (unsigned i = 0; i < count; ++i)
+            auto const& layout = layouts_.of(e);
+            auto const* nodes = e.getNodes();
+            for (unsigned i = 0; i < layout.count; ++i)
             {
-                auto const local = SubMesh::boundaryNodeIndices(e, use_faces_, i);
-                unsigned const base = SubMesh::boundaryBaseNodeCount(e, use_faces_, i);
+                auto const local = layout.local[i];
+                unsigned const base = layout.base[i];
                 std::uint64_t min_node = std::numeric_limits<std::uint64_t>::max();
                 bool all_in = true;
                 for (unsigned k = 0; k < base && all_in; ++k)
                 {
-                    std::uint64_t const n = e.getNode(local[k])->getID();
+                    std::uint64_t const n = nodes[local[k]]->getID();
                     all_in = set_.contains(n);
                     min_node = std::min(min_node, n);
                 }
@@ -288,6 +349,7 @@ private:
     NodeSet const& set_;
     bool const use_faces_;
     std::vector<std::uint8_t> region_flag_;  // 0 unknown, 1 no, 2 region element
+    BoundaryLayouts layouts_{use_faces_};
 };
 
 /// The mesh of the kept faces followed by point elements on the set nodes
