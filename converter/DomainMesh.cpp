@@ -461,7 +461,10 @@ void releaseDeckMeshLists(InpModel& model)
     std::set<std::string> types;
     for (auto& element : model.elements)
     {
-        if (types.insert(element.type).second)
+        // Decks list elements type by type: most records repeat the type
+        // of the record kept last.
+        if ((kept.empty() || element.type != kept.back().type) &&
+            types.insert(element.type).second)
         {
             kept.push_back({element.id, std::move(element.type), {}});
         }

@@ -5,6 +5,8 @@
 #include <vtkSmartPointer.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <ostream>
 
 namespace MeshLib
@@ -15,12 +17,23 @@ constexpr char alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::size_t buffer_size = std::size_t{1} << 16;  // a multiple of 4
 
+/// The two characters of every 12-bit group: a triplet is two groups.
+struct CharacterPairs
+{
+    std::array<std::array<char, 2>, 4096> pairs{};
+    constexpr CharacterPairs()
+    {
+        for (unsigned v = 0; v < 4096; ++v)
+            pairs[v] = {alphabet[v >> 6], alphabet[v & 0x3f]};
+    }
+};
+constexpr CharacterPairs character_pairs;
+
 inline void encodeTriplet(unsigned char a, unsigned char b, unsigned char c, char* out)
 {
-    out[0] = alphabet[a >> 2];
-    out[1] = alphabet[((a & 0x03) << 4) | (b >> 4)];
-    out[2] = alphabet[((b & 0x0f) << 2) | (c >> 6)];
-    out[3] = alphabet[c & 0x3f];
+    unsigned const bits = (unsigned{a} << 16) | (unsigned{b} << 8) | unsigned{c};
+    std::memcpy(out, character_pairs.pairs[bits >> 12].data(), 2);
+    std::memcpy(out + 2, character_pairs.pairs[bits & 0xfff].data(), 2);
 }
 }  // namespace
 

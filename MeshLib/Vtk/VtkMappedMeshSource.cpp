@@ -2,11 +2,13 @@
 
 #include <vtkAOSDataArrayTemplate.h>
 #include <vtkDemandDrivenPipeline.h>
-#include <vtkIdList.h>
+#include <vtkCellArray.h>
+#include <vtkIdTypeArray.h>
 #include <vtkInformation.h>
 #include <vtkInformationVector.h>
 #include <vtkObjectFactory.h>
 #include <vtkStreamingDemandDrivenPipeline.h>
+#include <vtkUnsignedCharArray.h>
 #include <vtkUnstructuredGrid.h>
 
 #include <string>
@@ -147,31 +149,51 @@ int VtkMappedMeshSource::RequestData(vtkInformation* /*request*/,
     points_->SetData(coordinates);
     output->SetPoints(points_);
 
-    // Cells, in element order.
+    // Cells, in element order: the type, offset and connectivity arrays are
+    // filled in one pass and handed to the grid whole.
     auto const& elements = mesh_->getElements();
-    output->Allocate(static_cast<vtkIdType>(elements.size()), 1000);
-    vtkNew<vtkIdList> ids;
+    vtkIdType connectivity_size = 0;
     for (auto const* element : elements)
     {
+        connectivity_size += element->getNodeCount();
+    }
+    auto const cell_count = static_cast<vtkIdType>(elements.size());
+    vtkNew<vtkIdTypeArray> offsets;
+    offsets->SetNumberOfValues(cell_count + 1);
+    vtkNew<vtkIdTypeArray> connectivity;
+    connectivity->SetNumberOfValues(connectivity_size);
+    vtkNew<vtkUnsignedCharArray> types;
+    types->SetNumberOfValues(cell_count);
+    vtkIdType* const offset = offsets->GetPointer(0);
+    vtkIdType* const ids = connectivity->GetPointer(0);
+    unsigned char* const type = types->GetPointer(0);
+    vtkIdType at = 0;
+    for (vtkIdType c = 0; c < cell_count; ++c)
+    {
+        auto const* element = elements[static_cast<std::size_t>(c)];
         unsigned const vtk_type = ZEBToVtkCellType(element->getCellType());
         unsigned const n = element->getNodeCount();
-        ids->SetNumberOfIds(n);
+        offset[c] = at;
+        type[c] = static_cast<unsigned char>(vtk_type);
+        auto const* const* nodes = element->getNodes();
         for (unsigned i = 0; i < n; ++i)
         {
-            ids->SetId(i, static_cast<vtkIdType>(element->getNode(i)->getID()));
+            ids[at + i] = static_cast<vtkIdType>(nodes[i]->getID());
         }
         if (vtk_type == 13)
         {
             // 6-node prism: the two triangles change places.
             for (vtkIdType i = 0; i < 3; ++i)
             {
-                vtkIdType const tmp = ids->GetId(i);
-                ids->SetId(i, ids->GetId(i + 3));
-                ids->SetId(i + 3, tmp);
+                std::swap(ids[at + i], ids[at + i + 3]);
             }
         }
-        output->InsertNextCell(static_cast<int>(vtk_type), ids);
+        at += n;
     }
+    offset[cell_count] = at;
+    vtkNew<vtkCellArray> cells;
+    cells->SetData(offsets, connectivity);
+    output->SetCells(types, cells);
 
     addProperties();
     output->GetPointData()->ShallowCopy(point_data_);
