@@ -1,9 +1,11 @@
 // Times each stage of one conversion separately, calling the stages as the
-// driver does: reading, domain assembly, domain write, sub-meshes, project file.
+// driver does: reading, domain assembly, domain write, sub-meshes, project file,
+// and the teardown of what the driver holds.
 //   bench_stages deck.inp [output_directory]
 // Prints one line per stage: name, seconds, resident and peak resident
 // memory (MiB) after the stage.
 
+#include "BaseLib/Allocator.h"
 #include "BaseLib/Logging.h"
 #include "MeshLib/Mesh.h"
 #include "converter/DomainExport.h"
@@ -67,6 +69,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Usage: bench_stages deck.inp [output_directory]\n");
         return 1;
     }
+    BaseLib::keepFreedMemoryForReuse();  // as the converter's main() does
     // INP2VELD_BENCH_LOG=1 shows the converter's own log with time stamps.
     BaseLib::setConsoleLogLevel(std::getenv("INP2VELD_BENCH_LOG") ? "info" : "warn");
     std::string const deck = argv[1];
@@ -99,6 +102,15 @@ int main(int argc, char** argv)
     ProjectFileContext const context{stem, out, domainMeshFileName(stem), sub.written_meshes};
     writeProjectFile(model, context, sub.material_ids);
     report("project", clock.lap());
-    std::printf("elements %zu nodes %zu\n", domain->getElementCount(), domain->getNodeCount());
+    std::size_t const elements = domain->getElementCount();
+    std::size_t const nodes = domain->getNodeCount();
+
+    // What the driver frees on its way out.
+    domain.reset();
+    model = InpModel{};
+    node_map.clear();
+    element_map.clear();
+    report("teardown", clock.lap());
+    std::printf("elements %zu nodes %zu\n", elements, nodes);
     return 0;
 }

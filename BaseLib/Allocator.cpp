@@ -1,0 +1,17 @@
+#include "BaseLib/Allocator.h"
+
+#include <cstddef>  // defines __GLIBC__ with the GNU C library
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace BaseLib
+{
+void keepFreedMemoryForReuse()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+#endif
+}
+}  // namespace BaseLib
