@@ -318,11 +318,13 @@ std::unique_ptr<MeshLib::Mesh> buildDomainMesh(InpModel const& model,
         node_numbers.reserve(number_index.size());
         for (auto const& [number, index] : number_index)
             node_numbers[number] = index;
+        std::vector<NumberMap::value_type> merged;
         for (auto const& [slave, master] : merge_map)
         {
             if (auto const index = node_index.find(master); index != NodePositions::none)
-                node_numbers[slave] = index;
+                merged.emplace_back(slave, index);
         }
+        node_numbers.assign(std::move(merged));
     }
     number_index = {};
 

@@ -64,6 +64,29 @@ public:
         return it->second;
     }
 
+    /// Sets every given number to its index, as operator[] one after the
+    /// other would (a later entry of a number wins), in one merge pass.
+    void assign(std::vector<value_type> entries)
+    {
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](value_type const& a, value_type const& b) { return a.first < b.first; });
+        std::vector<value_type> merged;
+        merged.reserve(entries_.size() + entries.size());
+        auto old = entries_.begin();
+        for (std::size_t k = 0; k < entries.size(); ++k)
+        {
+            if (k + 1 < entries.size() && entries[k + 1].first == entries[k].first)
+                continue;
+            while (old != entries_.end() && old->first < entries[k].first)
+                merged.push_back(*old++);
+            if (old != entries_.end() && old->first == entries[k].first)
+                ++old;
+            merged.push_back(entries[k]);
+        }
+        merged.insert(merged.end(), old, entries_.end());
+        entries_ = std::move(merged);
+    }
+
     void reserve(std::size_t n) { entries_.reserve(n); }
     void clear() { entries_.clear(); }
     /// Keeps the entries for which `keep(entry)` is true; `keep` may change

@@ -521,15 +521,20 @@ TEST(NumberMap, StaysSortedAndUniqueInAnyInsertionOrder)
     for (auto const& inserts : cases)
     {
         NumberMap map;
+        NumberMap assigned{{2, 7}, {4, 8}, {10, 9}};
         std::map<std::uint64_t, std::uint64_t> reference;
+        std::map<std::uint64_t, std::uint64_t> assigned_reference{{2, 7}, {4, 8}, {10, 9}};
         for (auto const& [number, index] : inserts)
         {
             map[number] = index;
             reference[number] = index;
+            assigned_reference[number] = index;
         }
-        EXPECT_EQ(std::vector(map.begin(), map.end()),
-                  (std::vector<std::pair<std::uint64_t, std::uint64_t>>(reference.begin(),
-                                                                         reference.end())));
+        assigned.assign(inserts);
+        using Pairs = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+        EXPECT_EQ(Pairs(map.begin(), map.end()), Pairs(reference.begin(), reference.end()));
+        EXPECT_EQ(Pairs(assigned.begin(), assigned.end()),
+                  Pairs(assigned_reference.begin(), assigned_reference.end()));
         for (std::uint64_t n = 0; n < 11; ++n)
             EXPECT_EQ(map.contains(n), reference.count(n) == 1) << n;
     }
