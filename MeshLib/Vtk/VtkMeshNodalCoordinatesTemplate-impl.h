@@ -125,7 +125,8 @@ void VtkMeshNodalCoordinatesTemplate<Scalar>::GetTuple(vtkIdType i, double* tupl
 template <class Scalar>
 double VtkMeshNodalCoordinatesTemplate<Scalar>::GetComponent(vtkIdType i, int c)
 {
-    return static_cast<double>(GetValue(i * this->NumberOfComponents + c));
+    // Called once per value by the XML writer: no index arithmetic.
+    return (*(*nodes_)[static_cast<std::size_t>(i)])[static_cast<std::size_t>(c)];
 }
 
 template <class Scalar>
