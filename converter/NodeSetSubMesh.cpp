@@ -78,37 +78,35 @@ std::vector<MeshLib::Element const*> candidateElements(MeshLib::Mesh const& doma
                                                        unsigned dimension)
 {
     auto const& all_elements = domain.getElements();
-    std::size_t connections = 0;
-    for (auto const n : set.nodes)
-    {
-        connections += domain.getConnectedElements(*domain.getNode(n)).size();
-    }
-
     std::vector<MeshLib::Element const*> candidates;
     auto const usable = [dimension](MeshLib::Element const* e)
     { return e->getDimension() == dimension; };
 
-    if (connections >= all_elements.size() / 8)
+    if (set.nodes.size() >= domain.getNodeCount() / 8)
     {
-        // Large sets: mark and sweep, linear in the element count.
-        std::vector<std::uint8_t> marked(all_elements.size(), 0);
-        for (auto const n : set.nodes)
+        // Large sets: one sweep over the elements, linear in their count.
+        for (auto const* e : all_elements)
         {
-            for (auto const* e : domain.getConnectedElements(*domain.getNode(n)))
+            auto const* const nodes = e->getNodes();
+            unsigned const n = e->getNodeCount();
+            bool uses_set_node = false;
+            for (unsigned k = 0; k < n && !uses_set_node; ++k)
             {
-                marked[e->getID()] = 1;
+                uses_set_node = set.contains(nodes[k]->getID());
             }
-        }
-        for (std::size_t i = 0; i < all_elements.size(); ++i)
-        {
-            if (marked[i] && usable(all_elements[i]))
+            if (uses_set_node && usable(e))
             {
-                candidates.push_back(all_elements[i]);
+                candidates.push_back(e);
             }
         }
         return candidates;
     }
 
+    std::size_t connections = 0;
+    for (auto const n : set.nodes)
+    {
+        connections += domain.getConnectedElements(*domain.getNode(n)).size();
+    }
     std::vector<std::size_t> ids;
     ids.reserve(connections);
     for (auto const n : set.nodes)
