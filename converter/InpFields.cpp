@@ -1,9 +1,12 @@
 #include "converter/InpFields.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace InpFields
@@ -60,6 +63,55 @@ Result strtoChecked(std::string_view field, Strto strto, char const* invalid_tex
                            }
                            return static_cast<Result>(value);
                        });
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+/// A field written as a plain decimal number ([-]digits[.digits][e[sign]digits],
+/// nothing before or after it) whose value is a normal double or an exact
+/// zero. For such a field std::from_chars and strtod agree to the bit and
+/// strtod reports no range error, so strtod is not needed. Anything else
+/// (blanks, a plus sign, hexadecimal, inf and nan, trailing text, overflow,
+/// underflow and subnormal results) gives nullopt.
+std::optional<double> plainReal(std::string_view field)
+{
+    std::size_t const start = !field.empty() && field.front() == '-' ? 1 : 0;
+    if (start >= field.size() || !(isDigit(field[start]) || field[start] == '.'))
+    {
+        return std::nullopt;
+    }
+    double value = 0.0;
+    char const* const end = field.data() + field.size();
+    auto const result = std::from_chars(field.data(), end, value);
+    if (result.ec != std::errc{} || result.ptr != end)
+    {
+        return std::nullopt;
+    }
+    if (std::isnormal(value))
+    {
+        return value;
+    }
+    if (value != 0.0)
+    {
+        return std::nullopt;
+    }
+    // Zero is exact only when every digit before the exponent is zero;
+    // otherwise the value underflowed, which strtod reports.
+    for (char const c : field.substr(start))
+    {
+        if (c == 'e' || c == 'E')
+        {
+            break;
+        }
+        if (c >= '1' && c <= '9')
+        {
+            return std::nullopt;
+        }
+    }
+    return value;
 }
 
 template <bool keep_empty>
@@ -126,6 +178,20 @@ std::vector<std::string_view> positionalFields(std::string_view line)
 
 std::uint64_t toLabel(std::string_view field)
 {
+    // A field that starts with a digit is read here directly: strtoull would
+    // take the same run of digits and ignore what follows. Signs, blanks and
+    // everything else go through strtoull itself.
+    if (!field.empty() && isDigit(field.front()))
+    {
+        std::uint64_t value = 0;
+        auto const result = std::from_chars(field.data(), field.data() + field.size(), value);
+        if (result.ec == std::errc::result_out_of_range)
+        {
+            errno = ERANGE;
+            throw std::out_of_range("stoull argument out of range");
+        }
+        return value;
+    }
     return strtoChecked<std::uint64_t>(
         field, [](char const* s, char** end) { return std::strtoull(s, end, 10); },
         "invalid stoull argument", "stoull argument out of range");
@@ -162,6 +228,10 @@ std::int32_t toInt(std::string_view field)
 
 double toReal(std::string_view field)
 {
+    if (auto const value = plainReal(field))
+    {
+        return *value;
+    }
     return strtoChecked<double>(
         field, [](char const* s, char** end) { return std::strtod(s, end); },
         "invalid stod argument", "stod argument out of range");
