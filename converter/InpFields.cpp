@@ -1,5 +1,6 @@
 #include "converter/InpFields.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -83,6 +84,21 @@ std::optional<double> plainReal(std::string_view field)
     {
         return std::nullopt;
     }
+    // Whole numbers of up to 15 digits are exact doubles.
+    if (field.size() - start <= 15)
+    {
+        std::uint64_t whole = 0;
+        std::size_t i = start;
+        for (; i < field.size() && isDigit(field[i]); ++i)
+        {
+            whole = whole * 10 + static_cast<std::uint64_t>(field[i] - '0');
+        }
+        if (i == field.size())
+        {
+            auto const magnitude = static_cast<double>(whole);
+            return start == 0 ? magnitude : -magnitude;
+        }
+    }
     double value = 0.0;
     char const* const end = field.data() + field.size();
     auto const result = std::from_chars(field.data(), end, value);
@@ -117,22 +133,36 @@ std::optional<double> plainReal(std::string_view field)
 template <bool keep_empty>
 void split(std::string_view line, std::vector<std::string_view>& fields)
 {
+    // Fields are short, so a plain scan for the comma beats a library search.
     fields.clear();
-    std::size_t start = 0;
+    char const* begin = line.data();
+    char const* const end = begin + line.size();
     while (true)
     {
-        std::size_t const comma = line.find(',', start);
-        std::string_view const piece = trim(line.substr(
-            start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-        if (keep_empty || !piece.empty())
+        char const* comma = begin;
+        while (comma != end && *comma != ',')
         {
-            fields.push_back(piece);
+            ++comma;
         }
-        if (comma == std::string_view::npos)
+        char const* first = begin;
+        char const* last = comma;
+        while (first != last && isTrimmed(*first))
+        {
+            ++first;
+        }
+        while (last != first && isTrimmed(*(last - 1)))
+        {
+            --last;
+        }
+        if (keep_empty || first != last)
+        {
+            fields.emplace_back(first, static_cast<std::size_t>(last - first));
+        }
+        if (comma == end)
         {
             return;
         }
-        start = comma + 1;
+        begin = comma + 1;
     }
 }
 } // namespace
@@ -183,7 +213,18 @@ std::uint64_t toLabel(std::string_view field)
     // everything else go through strtoull itself.
     if (!field.empty() && isDigit(field.front()))
     {
+        // Up to 19 digits cannot overflow.
         std::uint64_t value = 0;
+        std::size_t const short_length = std::min<std::size_t>(field.size(), 19);
+        std::size_t i = 0;
+        for (; i < short_length && isDigit(field[i]); ++i)
+        {
+            value = value * 10 + static_cast<std::uint64_t>(field[i] - '0');
+        }
+        if (i == field.size() || !isDigit(field[i]))
+        {
+            return value;
+        }
         auto const result = std::from_chars(field.data(), field.data() + field.size(), value);
         if (result.ec == std::errc::result_out_of_range)
         {
