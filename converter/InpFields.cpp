@@ -1,6 +1,5 @@
 #include "converter/InpFields.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -206,25 +205,14 @@ std::vector<std::string_view> positionalFields(std::string_view line)
     return fields;
 }
 
-std::uint64_t toLabel(std::string_view field)
+std::uint64_t detail::toLabelOtherwise(std::string_view field)
 {
     // A field that starts with a digit is read here directly: strtoull would
     // take the same run of digits and ignore what follows. Signs, blanks and
     // everything else go through strtoull itself.
     if (!field.empty() && isDigit(field.front()))
     {
-        // Up to 19 digits cannot overflow.
         std::uint64_t value = 0;
-        std::size_t const short_length = std::min<std::size_t>(field.size(), 19);
-        std::size_t i = 0;
-        for (; i < short_length && isDigit(field[i]); ++i)
-        {
-            value = value * 10 + static_cast<std::uint64_t>(field[i] - '0');
-        }
-        if (i == field.size() || !isDigit(field[i]))
-        {
-            return value;
-        }
         auto const result = std::from_chars(field.data(), field.data() + field.size(), value);
         if (result.ec == std::errc::result_out_of_range)
         {
