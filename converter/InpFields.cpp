@@ -1,9 +1,12 @@
 #include "converter/InpFields.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace InpFields
@@ -62,25 +65,103 @@ Result strtoChecked(std::string_view field, Strto strto, char const* invalid_tex
                        });
 }
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+/// A field written as a plain decimal number ([-]digits[.digits][e[sign]digits],
+/// nothing before or after it) whose value is a normal double or an exact
+/// zero. For such a field std::from_chars and strtod agree to the bit and
+/// strtod reports no range error, so strtod is not needed. Anything else
+/// (blanks, a plus sign, hexadecimal, inf and nan, trailing text, overflow,
+/// underflow and subnormal results) gives nullopt.
+std::optional<double> plainReal(std::string_view field)
+{
+    std::size_t const start = !field.empty() && field.front() == '-' ? 1 : 0;
+    if (start >= field.size() || !(isDigit(field[start]) || field[start] == '.'))
+    {
+        return std::nullopt;
+    }
+    // Whole numbers of up to 15 digits are exact doubles.
+    if (field.size() - start <= 15)
+    {
+        std::uint64_t whole = 0;
+        std::size_t i = start;
+        for (; i < field.size() && isDigit(field[i]); ++i)
+        {
+            whole = whole * 10 + static_cast<std::uint64_t>(field[i] - '0');
+        }
+        if (i == field.size())
+        {
+            auto const magnitude = static_cast<double>(whole);
+            return start == 0 ? magnitude : -magnitude;
+        }
+    }
+    double value = 0.0;
+    char const* const end = field.data() + field.size();
+    auto const result = std::from_chars(field.data(), end, value);
+    if (result.ec != std::errc{} || result.ptr != end)
+    {
+        return std::nullopt;
+    }
+    if (std::isnormal(value))
+    {
+        return value;
+    }
+    if (value != 0.0)
+    {
+        return std::nullopt;
+    }
+    // Zero is exact only when every digit before the exponent is zero;
+    // otherwise the value underflowed, which strtod reports.
+    for (char const c : field.substr(start))
+    {
+        if (c == 'e' || c == 'E')
+        {
+            break;
+        }
+        if (c >= '1' && c <= '9')
+        {
+            return std::nullopt;
+        }
+    }
+    return value;
+}
+
 template <bool keep_empty>
 void split(std::string_view line, std::vector<std::string_view>& fields)
 {
+    // Fields are short, so a plain scan for the comma beats a library search.
     fields.clear();
-    std::size_t start = 0;
+    char const* begin = line.data();
+    char const* const end = begin + line.size();
     while (true)
     {
-        std::size_t const comma = line.find(',', start);
-        std::string_view const piece = trim(line.substr(
-            start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-        if (keep_empty || !piece.empty())
+        char const* comma = begin;
+        while (comma != end && *comma != ',')
         {
-            fields.push_back(piece);
+            ++comma;
         }
-        if (comma == std::string_view::npos)
+        char const* first = begin;
+        char const* last = comma;
+        while (first != last && isTrimmed(*first))
+        {
+            ++first;
+        }
+        while (last != first && isTrimmed(*(last - 1)))
+        {
+            --last;
+        }
+        if (keep_empty || first != last)
+        {
+            fields.emplace_back(first, static_cast<std::size_t>(last - first));
+        }
+        if (comma == end)
         {
             return;
         }
-        start = comma + 1;
+        begin = comma + 1;
     }
 }
 } // namespace
@@ -124,8 +205,22 @@ std::vector<std::string_view> positionalFields(std::string_view line)
     return fields;
 }
 
-std::uint64_t toLabel(std::string_view field)
+std::uint64_t detail::toLabelOtherwise(std::string_view field)
 {
+    // A field that starts with a digit is read here directly: strtoull would
+    // take the same run of digits and ignore what follows. Signs, blanks and
+    // everything else go through strtoull itself.
+    if (!field.empty() && isDigit(field.front()))
+    {
+        std::uint64_t value = 0;
+        auto const result = std::from_chars(field.data(), field.data() + field.size(), value);
+        if (result.ec == std::errc::result_out_of_range)
+        {
+            errno = ERANGE;
+            throw std::out_of_range("stoull argument out of range");
+        }
+        return value;
+    }
     return strtoChecked<std::uint64_t>(
         field, [](char const* s, char** end) { return std::strtoull(s, end, 10); },
         "invalid stoull argument", "stoull argument out of range");
@@ -162,6 +257,10 @@ std::int32_t toInt(std::string_view field)
 
 double toReal(std::string_view field)
 {
+    if (auto const value = plainReal(field))
+    {
+        return *value;
+    }
     return strtoChecked<double>(
         field, [](char const* s, char** end) { return std::strtod(s, end); },
         "invalid stod argument", "stod argument out of range");

@@ -27,7 +27,32 @@ std::vector<std::string_view> positionalFields(std::string_view line);
 /// to the first other character, trailing text ignored.
 /// Throws std::invalid_argument("invalid stoull argument") when there is no
 /// digit and std::out_of_range("stoull argument out of range") on overflow.
-std::uint64_t toLabel(std::string_view field);
+inline std::uint64_t toLabel(std::string_view field);
+
+namespace detail
+{
+/// toLabel for every field that is not a short run of digits.
+std::uint64_t toLabelOtherwise(std::string_view field);
+} // namespace detail
+
+inline std::uint64_t toLabel(std::string_view field)
+{
+    // Up to 19 digits and nothing else: no sign, no blank, no overflow.
+    if (!field.empty() && field.size() <= 19)
+    {
+        std::uint64_t value = 0;
+        for (char const c : field)
+        {
+            if (c < '0' || c > '9')
+            {
+                return detail::toLabelOtherwise(field);
+            }
+            value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        return value;
+    }
+    return detail::toLabelOtherwise(field);
+}
 
 /// Signed 32-bit integer with strtol rules; errors "invalid stoi argument"
 /// and "stoi argument out of range".

@@ -8,9 +8,9 @@
 #include "converter/InpReaderState.h"
 
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -31,26 +31,61 @@ LineKind classify(std::string_view trimmed)
     return LineKind::Data;
 }
 
-std::optional<Line> LineCursor::peek() const
+std::optional<Line> LineCursor::peek()
 {
+    while (true)
+    {
+        std::size_t const end =
+            offset_ < text_.size() ? text_.find('\n', offset_) : std::string_view::npos;
+        if (end != std::string_view::npos)
+        {
+            Line line;
+            line.text = trim(text_.substr(offset_, end - offset_));
+            line.next_offset = end + 1;
+            line.number = line_number_ + 1;
+            return line;
+        }
+        if (!refill())
+        {
+            break;
+        }
+    }
     if (offset_ >= text_.size())
     {
         return std::nullopt;
     }
-    std::size_t const end = text_.find('\n', offset_);
+    // The last line has no line feed.
     Line line;
-    if (end == std::string_view::npos)
-    {
-        line.text = trim(text_.substr(offset_));
-        line.next_offset = text_.size();
-    }
-    else
-    {
-        line.text = trim(text_.substr(offset_, end - offset_));
-        line.next_offset = end + 1;
-    }
+    line.text = trim(text_.substr(offset_));
+    line.next_offset = text_.size();
     line.number = line_number_ + 1;
     return line;
+}
+
+bool LineCursor::refill()
+{
+    if (in_ == nullptr || at_end_)
+    {
+        return false;
+    }
+    constexpr std::size_t block_size = std::size_t{1} << 18;
+    std::size_t const rest = text_.size() - offset_;
+    if (buffer_.empty())
+    {
+        buffer_.resize(block_size);
+    }
+    else if (rest + block_size / 2 > buffer_.size())
+    {
+        // A line longer than half a block: make room for it.
+        buffer_.resize(2 * buffer_.size());
+    }
+    std::memmove(buffer_.data(), buffer_.data() + offset_, rest);
+    in_->read(buffer_.data() + rest, static_cast<std::streamsize>(buffer_.size() - rest));
+    auto const count = static_cast<std::size_t>(in_->gcount());
+    at_end_ = count == 0 || !*in_;
+    text_ = std::string_view(buffer_.data(), rest + count);
+    offset_ = 0;
+    return count != 0;
 }
 
 std::string InpKeyword::value(std::string const& key) const
@@ -388,14 +423,13 @@ void logSummary(InpModel const& model)
         ZEB_INFO("  Global: {:d} nodes, {:d} elements", model.nodes.size(), model.elements.size());
     }
 }
-} // namespace
-} // namespace InpReaderDetail
 
-InpModel readInpText(std::string_view text, std::string const& source_name)
+/// Reads a deck from `input`, its text in memory or a stream.
+template <typename Input>
+InpModel readLines(Input& input, std::string const& source_name)
 {
-    using namespace InpReaderDetail;
     ZEB_INFO("Parsing INP file: {:s}", source_name);
-    ReaderState state(source_name, text);
+    ReaderState state(source_name, input);
     while (auto const line = state.cursor.peek())
     {
         state.cursor.take(*line);
@@ -420,9 +454,18 @@ InpModel readInpText(std::string_view text, std::string const& source_name)
     logSummary(state.model);
     return std::move(state.model);
 }
+} // namespace
+} // namespace InpReaderDetail
+
+InpModel readInpText(std::string_view text, std::string const& source_name)
+{
+    using namespace InpReaderDetail;
+    return readLines(text, source_name);
+}
 
 InpModel readInpFile(std::string const& path)
 {
+    using namespace InpReaderDetail;
     // A directory opens as a stream on some systems but holds no deck; a pipe
     // or other unseekable file is read to its end like any other.
     std::error_code error;
@@ -436,8 +479,7 @@ InpModel readInpFile(std::string const& path)
         ZEB_ERR("Cannot open INP file: {:s}", path);
         throw std::runtime_error("Cannot open INP file: " + path);
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    std::string const text = std::move(content).str();
-    return readInpText(text, path);
+    // The deck is read block by block as the lines are handled, so it is
+    // never held in memory whole.
+    return readLines(in, path);
 }

@@ -163,6 +163,31 @@ void dataElement(ReaderState& state, std::string_view line)
 {
     auto const& fields = state.compact(line);
     auto& pending = state.pending_element;
+    bool const continues = line.back() == ',';
+    if ((!pending || pending->nodes.empty()) && !continues)
+    {
+        // A whole element on one line goes straight into the list.
+        if (fields.size() < 2)
+        {
+            return;
+        }
+        std::uint64_t const id = toLabel(fields[0]);
+        std::vector<std::uint64_t> nodes(fields.size() - 1);
+        for (std::size_t i = 1; i < fields.size(); ++i)
+        {
+            nodes[i - 1] = toLabel(fields[i]);
+        }
+        if (!state.element_elset.empty())
+        {
+            (*state.scope.elsets)[state.element_elset].push_back(id);
+        }
+        InpElement& element = state.scope.elements->emplace_back();
+        element.id = id;
+        element.type = state.element_type;
+        element.nodes = std::move(nodes);
+        pending.reset();
+        return;
+    }
     if (!pending || pending->nodes.empty())
     {
         if (fields.size() < 2)
@@ -186,7 +211,7 @@ void dataElement(ReaderState& state, std::string_view line)
             pending->nodes.push_back(toLabel(field));
         }
     }
-    if (line.back() == ',')
+    if (continues)
     {
         return;
     }

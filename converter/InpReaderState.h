@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <string>
@@ -69,15 +70,20 @@ enum class LineKind
 
 LineKind classify(std::string_view trimmed);
 
-/// Walks the lines of a deck held in memory. Look-ahead is explicit: peek()
-/// shows the next line, take() consumes it; a line that is only peeked at is
-/// handed back to whoever reads next.
+/// Walks the lines of a deck, either held in memory or read from a stream
+/// block by block. Look-ahead is explicit: peek() shows the next line, take()
+/// consumes it; a line that is only peeked at is handed back to whoever reads
+/// next. The text of a line stays valid until the next peek().
 class LineCursor
 {
 public:
     explicit LineCursor(std::string_view text) : text_(text) {}
+    explicit LineCursor(std::istream& in) : in_(&in) {}
+    // The text refers into the cursor's own buffer.
+    LineCursor(LineCursor const&) = delete;
+    LineCursor& operator=(LineCursor const&) = delete;
 
-    std::optional<Line> peek() const;
+    std::optional<Line> peek();
     void take(Line const& line)
     {
         offset_ = line.next_offset;
@@ -85,6 +91,13 @@ public:
     }
 
 private:
+    /// Moves the unread rest of the block to the front of the buffer and
+    /// appends what the stream has next; false when nothing more came.
+    bool refill();
+
+    std::istream* in_ = nullptr;
+    bool at_end_ = false;
+    std::string buffer_; ///< holds text_ when reading from a stream
     std::string_view text_;
     std::size_t offset_ = 0;
     std::size_t line_number_ = 0;
@@ -170,8 +183,9 @@ enum class Generated : std::uint64_t
 
 struct ReaderState
 {
-    ReaderState(std::string const& source, std::string_view text)
-        : source_name(source), cursor(text)
+    /// Reads the lines of `input`: deck text in memory or a stream.
+    template <typename Input>
+    ReaderState(std::string const& source, Input& input) : source_name(source), cursor(input)
     {
         scopeToModel();
     }

@@ -36,6 +36,17 @@ void dataInitialConditions(ReaderState& state, std::string_view line)
     state.model.initial_conditions.push_back(std::move(condition));
 }
 
+namespace
+{
+/// Labels mostly come in ascending order; with the end as hint the map then
+/// appends without searching (any other label is looked up as usual).
+void setTemperature(std::map<std::uint64_t, double>& temperatures, std::uint64_t label,
+                    double temperature)
+{
+    temperatures.insert_or_assign(temperatures.end(), label, temperature);
+}
+} // namespace
+
 // *Temperature
 // *Temperature, user   (data lines ignored)
 void keywordTemperature(ReaderState& state, InpKeyword const& keyword)
@@ -56,7 +67,7 @@ void dataTemperature(ReaderState& state, std::string_view line)
     std::string_view const target = fields[0];
     if (target[0] >= '0' && target[0] <= '9')
     {
-        state.model.node_temperatures[toLabel(target)] = temperature;
+        setTemperature(state.model.node_temperatures, toLabel(target), temperature);
         return;
     }
     InpSetMap const& nsets = *state.scope.nsets;
@@ -72,7 +83,7 @@ void dataTemperature(ReaderState& state, std::string_view line)
     }
     for (std::uint64_t const label : it->second)
     {
-        state.model.node_temperatures[label] = temperature;
+        setTemperature(state.model.node_temperatures, label, temperature);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "TestHelpers.h"
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace testing_helpers;
@@ -418,6 +420,92 @@ TEST(ReaderLines, ADeckIsReadFromAPipe)
     ASSERT_EQ(model.nodes.size(), 2u);
     EXPECT_EQ(model.nodes[0].z, 3.);
     EXPECT_EQ(model.nodes[1].id, 2u);
+}
+
+TEST(ReaderLines, AFileGivesTheSameModelAndMessagesAsItsText)
+{
+    // Enough lines that a file is read in several blocks, with lines of
+    // varying length cut by the block ends, a line longer than a block,
+    // carriage returns, a keyword continued over a comment and a last line
+    // without a line feed.
+    std::string deck = "*Node, nset=ALL\n";
+    for (int i = 1; i <= 60000; ++i)
+    {
+        deck += std::to_string(i) + ", " + std::to_string(i * 0.25) + ", -" +
+                std::to_string(i % 7) + (i % 3 == 0 ? ".5e-1\r\n" : ", 1e2\n");
+    }
+    deck += "*Nset,\n** comment\nnset=LONG\n";
+    for (int i = 1; i <= 200000; ++i)
+    {
+        deck += std::to_string(i) + (i < 200000 ? ", " : "\n");
+    }
+    deck += "*Element, type=C3D4, elset=E\n1, 1, 2, 3,\n4\n2, 4, 3, 2, 1";
+
+    struct Read
+    {
+        InpModel model;
+        std::string error;
+        std::string messages;
+    };
+    auto const read = [](auto const& reader)
+    {
+        Read result;
+        LogCapture log;
+        try
+        {
+            result.model = reader();
+        }
+        catch (std::exception const& e)
+        {
+            result.error = e.what();
+        }
+        result.messages = log.text();
+        return result;
+    };
+    TempDir dir;
+    std::string const path = (dir / "deck.inp").string();
+    auto const check = [&](std::string const& text, InpModel& model)
+    {
+        writeFile(path, text);
+        Read text_read = read([&] { return readInpText(text, path); });
+        Read const file_read = read([&] { return readInpFile(path); });
+        InpModel const& from_text = text_read.model;
+        InpModel const& from_file = file_read.model;
+        EXPECT_EQ(file_read.messages, text_read.messages);
+        EXPECT_EQ(file_read.error, text_read.error);
+        ASSERT_EQ(from_file.nodes.size(), from_text.nodes.size());
+        for (std::size_t i = 0; i < from_file.nodes.size(); ++i)
+        {
+            auto const& a = from_file.nodes[i];
+            auto const& b = from_text.nodes[i];
+            ASSERT_TRUE(a.id == b.id && a.x == b.x && a.y == b.y && a.z == b.z) << i;
+        }
+        EXPECT_EQ(from_file.nsets, from_text.nsets);
+        ASSERT_EQ(from_file.elements.size(), from_text.elements.size());
+        for (std::size_t i = 0; i < from_file.elements.size(); ++i)
+        {
+            EXPECT_EQ(from_file.elements[i].id, from_text.elements[i].id);
+            EXPECT_EQ(from_file.elements[i].nodes, from_text.elements[i].nodes);
+        }
+        EXPECT_EQ(from_file.elsets, from_text.elsets);
+        model = std::move(text_read.model);
+    };
+
+    InpModel model;
+    check(deck, model);
+    ASSERT_EQ(model.nodes.size(), 60000u);
+    EXPECT_EQ(model.nodes[2].y, -3.5e-1);
+    EXPECT_EQ(model.nodes[3].z, 1e2);
+    EXPECT_EQ(model.nsets.at("LONG").size(), 200000u);
+    EXPECT_EQ(model.nsets.at("LONG").back(), 200000u);
+    ASSERT_EQ(model.elements.size(), 2u);
+    EXPECT_EQ(model.elements[0].nodes, (Labels{1, 2, 3, 4}));
+    EXPECT_EQ(model.elements[1].nodes, (Labels{4, 3, 2, 1}));
+
+    // A bad number far into the file is reported with the same line number.
+    InpModel unused;
+    check(deck + "\n*Node\n1, 2., x\n", unused);
+    EXPECT_TRUE(unused.nodes.empty());
 }
 
 TEST(ReaderSummary, ADeckWithoutInstancesEndsWithTheGlobalLine)

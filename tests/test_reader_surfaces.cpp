@@ -2,10 +2,12 @@
 #include "ReaderTestSupport.h"
 #include "TestHelpers.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace testing_helpers;
@@ -70,6 +72,30 @@ Bottom, 70.
                             std::pair<const std::uint64_t, double>{4, 50.}));
     EXPECT_THAT(log.text(), HasSubstr("warning: TEMPERATURE: node set 'top' not found\n"));
     EXPECT_THAT(log.text(), HasSubstr("warning: TEMPERATURE: node set 'Bottom' not found\n"));
+}
+
+TEST(ReaderTemperature, LabelsInAnyOrderKeepTheLastValueWritten)
+{
+    auto const model = readDeck(R"(*Nset, nset=DOWN
+5, 3, 1, 3
+*Nset, nset=UP
+1, 2, 3
+*Temperature
+9, 1.
+4, 2.
+DOWN, 3.
+7, 4.
+UP, 5.
+3, 6.
+10, 7.
+8, 8.
+)");
+    std::vector<std::pair<std::uint64_t, double>> const temperatures(
+        model.node_temperatures.begin(), model.node_temperatures.end());
+    EXPECT_EQ(
+        temperatures,
+        (std::vector<std::pair<std::uint64_t, double>>{
+            {1, 5.}, {2, 5.}, {3, 6.}, {4, 2.}, {5, 3.}, {7, 4.}, {8, 8.}, {9, 1.}, {10, 7.}}));
 }
 
 TEST(ReaderSurfaces, FacesInOrderAndReopeningEmptiesTheList)
