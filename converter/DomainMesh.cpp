@@ -218,17 +218,21 @@ CombinedMesh combineDeckMesh(InpModel const& model, MaterialIndex const& materia
         auto const& elsets = ownOrPart(instance.elsets, part, &InpPart::elsets);
         auto const& sections = ownOrPart(instance.sections, part, &InpPart::sections);
 
-        std::unordered_map<std::uint64_t, std::uint64_t> position_by_label;
-        position_by_label.reserve(nodes.size());
+        // Label -> position in the combined list; a later node of a label
+        // replaces an earlier one.
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> label_positions;
+        label_positions.reserve(nodes.size());
         for (auto const& source : nodes)
         {
             std::uint64_t const position = combined.nodes.size();
-            position_by_label[source.id] = position;
+            label_positions.emplace_back(source.id, position);
             InpNode node = source;
             place(instance, node);
             node.id = position + 1;
             combined.nodes.push_back(node);
         }
+
+        NodePositions const position_by_label(lastByNumber(std::move(label_positions)));
 
         MaterialIdsByLabel material_ids(sections, elsets, material_index);
         for (auto const& source : elements)
@@ -240,13 +244,13 @@ CombinedMesh combineDeckMesh(InpModel const& model, MaterialIndex const& materia
             std::optional<std::uint64_t> missing;
             for (auto const label : source.nodes)
             {
-                auto const found = position_by_label.find(label);
-                if (found == position_by_label.end())
+                auto const position = position_by_label.find(label);
+                if (position == NodePositions::none)
                 {
                     missing = label;
                     break;
                 }
-                element.nodes.push_back(found->second + 1);
+                element.nodes.push_back(position + 1);
             }
             if (missing)
                 element.nodes.clear();

@@ -561,3 +561,39 @@ TEST(DomainMesh, ReleasedDeckListsKeepOneElementRecordPerType)
     EXPECT_THAT(model.elements[0].nodes, IsEmpty());
     EXPECT_EQ(model.elements[1].type, "CPE3");
 }
+
+// Node labels far apart are looked up through a hash map instead of a table
+// indexed by label; the mesh must not depend on which one is used.
+TEST(DomainMesh, SparseNodeLabelsGiveTheMeshOfDenseOnes)
+{
+    auto const model = [](std::uint64_t scale)
+    {
+        InpModel m;
+        m.nodes = {node(4 * scale, 1, 1), node(1 * scale, 0, 0), node(2 * scale, 1, 0),
+                   node(5 * scale, 9, 9), node(3 * scale, 0, 1), node(2 * scale, 2, 0)};
+        m.elements = {element(7, "CPS3", {1 * scale, 2 * scale, 4 * scale}),
+                      element(3, "CPS3", {1 * scale, 4 * scale, 6 * scale}),
+                      element(5, "CPS3", {1 * scale, 4 * scale, 3 * scale})};
+        return m;
+    };
+    auto const dense = build(model(1));
+    auto const sparse = build(model(1000000007));
+    ASSERT_NE(dense.mesh, nullptr);
+    ASSERT_NE(sparse.mesh, nullptr);
+    // The later node 2 wins; the element naming node 6 is skipped.
+    EXPECT_THAT(dense.log, HasSubstr("warning: Element 3: node 6 not found in node map\n"));
+    EXPECT_THAT(sparse.log,
+                HasSubstr("warning: Element 3: node 6000000042 not found in node map\n"));
+    ASSERT_EQ(sparse.mesh->getNodeCount(), dense.mesh->getNodeCount());
+    for (std::size_t i = 0; i < dense.mesh->getNodeCount(); ++i)
+        expectNear(coordinates(*sparse.mesh, i), coordinates(*dense.mesh, i));
+    ASSERT_EQ(sparse.mesh->getElementCount(), 2u);
+    for (std::size_t e = 0; e < 2; ++e)
+        for (unsigned k = 0; k < 3; ++k)
+            EXPECT_EQ(sparse.mesh->getElement(e)->getNode(k)->getID(),
+                      dense.mesh->getElement(e)->getNode(k)->getID());
+    EXPECT_EQ(dense.nodes.size(), sparse.nodes.size());
+    for (auto const& [label, index] : dense.nodes)
+        EXPECT_EQ(sparse.nodes.at(label * 1000000007), index) << label;
+    expectNear(coordinates(*dense.mesh, dense.nodes.at(2)), {2, 0, 0});
+}
