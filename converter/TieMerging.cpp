@@ -303,7 +303,7 @@ pairTiedNodes(std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& 
     auto const scaled = [cell](InpNode const& n) {
         return Scaled{{n.x / cell, n.y / cell, n.z / cell}};
     };
-    auto const hashable = [max_quotient](Scaled const& s)
+    auto const hashable = [](Scaled const& s)
     {
         return std::abs(s.q[0]) < max_quotient && std::abs(s.q[1]) < max_quotient &&
                std::abs(s.q[2]) < max_quotient;
