@@ -119,9 +119,23 @@ std::map<std::string, AbaqusElementType> const& abaqusElementTypes()
 
 AbaqusElementType const* findAbaqusElementType(std::string const& type)
 {
+    // Decks list their elements type by type: the type found last is tried
+    // before the table.
+    thread_local std::string last_type;
+    thread_local AbaqusElementType const* last_entry = nullptr;
+    if (last_entry != nullptr && type == last_type)
+    {
+        return last_entry;
+    }
     auto const& table = abaqusElementTypes();
     auto const it = table.find(type);
-    return it == table.end() ? nullptr : &it->second;
+    if (it == table.end())
+    {
+        return nullptr;
+    }
+    last_type = type;
+    last_entry = &it->second;
+    return last_entry;
 }
 
 MeshLib::Element* createElement(std::string const& type,
