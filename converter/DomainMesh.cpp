@@ -13,57 +13,60 @@
 #include "MeshLib/Mesh.h"
 #include "MeshLib/Node.h"
 #include "converter/AbaqusElementTypes.h"
+#include "converter/OrderedLookup.h"
 
 namespace
 {
 using MaterialIndex = std::map<std::string, std::int32_t>;
 
 /// Element label -> material id of the first section (in order) whose set
-/// exists, contains the label and names a known material; 0 for a label no
-/// such section covers. Held sorted by label; labels asked for in ascending
-/// order are found without a search.
-class MaterialIdsByLabel
+/// exists, contains the label and names a known material.
+NumberMap materialIdsByLabel(std::vector<InpSection> const& sections, InpSetMap const& elsets,
+                             MaterialIndex const& material_index)
+{
+    std::vector<NumberMap::value_type> ids;
+    for (auto const& section : sections)
+    {
+        auto const set = elsets.find(section.elset);
+        if (set == elsets.end())
+            continue;
+        auto const material = material_index.find(section.material);
+        if (material == material_index.end())
+            continue;
+        for (auto const label : set->second)
+            ids.emplace_back(label, static_cast<std::uint64_t>(material->second));
+    }
+    // An earlier section keeps a label: a stable sort keeps the section
+    // order among equal labels, and unique keeps the first.
+    auto const by_label = [](auto const& a, auto const& b) { return a.first < b.first; };
+    if (!std::is_sorted(ids.begin(), ids.end(), by_label))
+        std::stable_sort(ids.begin(), ids.end(), by_label);
+    ids.erase(std::unique(ids.begin(), ids.end(),
+                          [](auto const& a, auto const& b) { return a.first == b.first; }),
+              ids.end());
+    NumberMap map;
+    map.assign(std::move(ids));
+    return map;
+}
+
+/// The material id of an element label, 0 for a label no section covers.
+/// Labels asked for in ascending order are found without a search.
+class MaterialIdOf
 {
 public:
-    MaterialIdsByLabel(std::vector<InpSection> const& sections, InpSetMap const& elsets,
-                       MaterialIndex const& material_index)
-    {
-        for (auto const& section : sections)
-        {
-            auto const set = elsets.find(section.elset);
-            if (set == elsets.end())
-                continue;
-            auto const material = material_index.find(section.material);
-            if (material == material_index.end())
-                continue;
-            for (auto const label : set->second)
-                ids_.emplace_back(label, material->second);
-        }
-        // An earlier section keeps a label: a stable sort keeps the
-        // section order among equal labels, and unique keeps the first.
-        auto const by_label = [](auto const& a, auto const& b) { return a.first < b.first; };
-        if (!std::is_sorted(ids_.begin(), ids_.end(), by_label))
-            std::stable_sort(ids_.begin(), ids_.end(), by_label);
-        ids_.erase(std::unique(ids_.begin(), ids_.end(),
-                               [](auto const& a, auto const& b) { return a.first == b.first; }),
-                   ids_.end());
-    }
+    explicit MaterialIdOf(NumberMap ids) : ids_(std::move(ids)), lookup_(ids_) {}
+    MaterialIdOf(MaterialIdOf const&) = delete;
+    MaterialIdOf& operator=(MaterialIdOf const&) = delete;
 
     std::int32_t operator()(std::uint64_t const label)
     {
-        if (next_ < ids_.size() && ids_[next_].first == label)
-            return ids_[next_++].second;
-        auto const it = std::lower_bound(ids_.begin(), ids_.end(), label,
-                                         [](auto const& e, std::uint64_t l) { return e.first < l; });
-        if (it == ids_.end() || it->first != label)
-            return 0;
-        next_ = static_cast<std::size_t>(it - ids_.begin()) + 1;
-        return it->second;
+        auto const it = lookup_.find(label);
+        return it == lookup_.end() ? 0 : static_cast<std::int32_t>(it->second);
     }
 
 private:
-    std::vector<std::pair<std::uint64_t, std::int32_t>> ids_;
-    std::size_t next_ = 0;
+    NumberMap const ids_;
+    OrderedLookup<NumberMap> lookup_;
 };
 
 /// Node number -> position in the node list: a table indexed by number when
@@ -71,10 +74,9 @@ private:
 class NodePositions
 {
 public:
-    /// `numbers`: (number, position) pairs, sorted and unique by number.
-    explicit NodePositions(std::vector<std::pair<std::uint64_t, std::uint64_t>> const& numbers)
+    explicit NodePositions(NumberMap const& numbers)
     {
-        std::uint64_t const largest = numbers.empty() ? 0 : numbers.back().first;
+        std::uint64_t const largest = numbers.empty() ? 0 : std::prev(numbers.end())->first;
         if (largest / 4 < numbers.size() + 1024)
         {
             table_.assign(largest + 1, none);
@@ -153,26 +155,6 @@ struct MeshParts
     }
 };
 
-/// Number -> index pairs sorted by number, a later pair replacing an earlier
-/// one with the same number.
-std::vector<std::pair<std::uint64_t, std::uint64_t>> lastByNumber(
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs)
-{
-    auto const by_number = [](auto const& a, auto const& b) { return a.first < b.first; };
-    if (!std::is_sorted(pairs.begin(), pairs.end(), by_number))
-        std::stable_sort(pairs.begin(), pairs.end(), by_number);
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> result;
-    result.reserve(pairs.size());
-    for (auto const& p : pairs)
-    {
-        if (!result.empty() && result.back().first == p.first)
-            result.back() = p;
-        else
-            result.push_back(p);
-    }
-    return result;
-}
-
 template <typename T>
 T const& ownOrPart(T const& own, InpPart const* part, T InpPart::*member)
 {
@@ -199,7 +181,7 @@ CombinedMesh combineDeckMesh(InpModel const& model, MaterialIndex const& materia
     {
         combined.nodes = model.nodes;
         combined.elements = model.elements;
-        MaterialIdsByLabel ids(model.sections, model.elsets, material_index);
+        MaterialIdOf ids(materialIdsByLabel(model.sections, model.elsets, material_index));
         combined.material_ids.reserve(combined.elements.size());
         for (auto const& element : combined.elements)
             combined.material_ids.push_back(ids(element.id));
@@ -220,7 +202,7 @@ CombinedMesh combineDeckMesh(InpModel const& model, MaterialIndex const& materia
 
         // Label -> position in the combined list; a later node of a label
         // replaces an earlier one.
-        std::vector<std::pair<std::uint64_t, std::uint64_t>> label_positions;
+        std::vector<NumberMap::value_type> label_positions;
         label_positions.reserve(nodes.size());
         for (auto const& source : nodes)
         {
@@ -232,9 +214,11 @@ CombinedMesh combineDeckMesh(InpModel const& model, MaterialIndex const& materia
             combined.nodes.push_back(node);
         }
 
-        NodePositions const position_by_label(lastByNumber(std::move(label_positions)));
+        NumberMap labels;
+        labels.assign(std::move(label_positions));
+        NodePositions const position_by_label(labels);
 
-        MaterialIdsByLabel material_ids(sections, elsets, material_index);
+        MaterialIdOf material_ids(materialIdsByLabel(sections, elsets, material_index));
         for (auto const& source : elements)
         {
             InpElement element;
@@ -305,7 +289,7 @@ std::unique_ptr<MeshLib::Mesh> buildDomainMesh(InpModel const& model,
 
     MeshParts parts;
     parts.nodes.reserve(nodes.size());
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> number_index;
+    std::vector<NumberMap::value_type> number_index;
     number_index.reserve(nodes.size());
     for (std::size_t i = 0; i < nodes.size(); ++i)
     {
@@ -313,15 +297,11 @@ std::unique_ptr<MeshLib::Mesh> buildDomainMesh(InpModel const& model,
         parts.nodes.push_back(new MeshLib::Node(n.x, n.y, n.z, i));
         number_index.emplace_back(n.id, i);
     }
-    number_index = lastByNumber(std::move(number_index));
-    NodePositions const node_index(number_index);
-
     NumberMap node_numbers;
-    if (node_number_map)
+    node_numbers.assign(std::move(number_index));
+    NodePositions const node_index(node_numbers);
+    if (!merge_map.empty())
     {
-        node_numbers.reserve(number_index.size());
-        for (auto const& [number, index] : number_index)
-            node_numbers[number] = index;
         std::vector<NumberMap::value_type> merged;
         for (auto const& [slave, master] : merge_map)
         {
@@ -330,15 +310,14 @@ std::unique_ptr<MeshLib::Mesh> buildDomainMesh(InpModel const& model,
         }
         node_numbers.assign(std::move(merged));
     }
-    number_index = {};
 
-    std::optional<MaterialIdsByLabel> flat_material_ids;
+    std::optional<MaterialIdOf> flat_material_ids;
     if (flat)
-        flat_material_ids.emplace(model.sections, model.elsets, material_index);
+        flat_material_ids.emplace(materialIdsByLabel(model.sections, model.elsets, material_index));
 
     std::vector<std::int32_t> material_ids;
     material_ids.reserve(elements.size());
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> element_numbers;
+    std::vector<NumberMap::value_type> element_numbers;
     element_numbers.reserve(elements.size());
     parts.elements.reserve(elements.size());
     std::vector<MeshLib::Node*> element_nodes;
@@ -390,13 +369,9 @@ std::unique_ptr<MeshLib::Mesh> buildDomainMesh(InpModel const& model,
     }
     if (element_number_map)
     {
-        element_numbers = lastByNumber(std::move(element_numbers));
         element_number_map->clear();
-        element_number_map->reserve(element_numbers.size());
-        for (auto const& [number, index] : element_numbers)
-            (*element_number_map)[number] = index;
+        element_number_map->assign(std::move(element_numbers));
     }
-    element_numbers = {};
 
     // Nodes used by no element are dropped; the others keep their order.
     std::vector<bool> used(parts.nodes.size(), false);

@@ -245,28 +245,12 @@ private:
         return *candidates_[candidateOf(ref)];
     }
 
-    /// The same key as SubMesh::makeFaceKey.
     FaceKey keyOf(FaceRef ref)
     {
         auto const& e = element(ref);
         auto const& layout = layouts_.of(e);
         unsigned const i = faceOf(ref);
-        auto const* nodes = e.getNodes();
-        FaceKey key;
-        unsigned const base = layout.base[i];
-        key.size = static_cast<std::uint8_t>(base);
-        for (unsigned k = 0; k < base; ++k)
-        {
-            key.nodes[k] = nodes[layout.local[i][k]]->getID();
-        }
-        for (unsigned k = 1; k < base; ++k)
-        {
-            for (unsigned j = k; j > 0 && key.nodes[j] < key.nodes[j - 1]; --j)
-            {
-                std::swap(key.nodes[j], key.nodes[j - 1]);
-            }
-        }
-        return key;
+        return SubMesh::makeFaceKey(e.getNodes(), layout.local[i], layout.base[i]);
     }
 
     /// Calls f(candidate, face, smallest corner node) for every face of a

@@ -68,20 +68,35 @@ public:
     /// other would (a later entry of a number wins), in one merge pass.
     void assign(std::vector<value_type> entries)
     {
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](value_type const& a, value_type const& b) { return a.first < b.first; });
+        auto const by_number = [](value_type const& a, value_type const& b)
+        { return a.first < b.first; };
+        if (!std::is_sorted(entries.begin(), entries.end(), by_number))
+            std::stable_sort(entries.begin(), entries.end(), by_number);
+        // The last entry of every run of equal numbers stays.
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < entries.size(); ++k)
+        {
+            if (kept > 0 && entries[kept - 1].first == entries[k].first)
+                entries[kept - 1] = entries[k];
+            else
+                entries[kept++] = entries[k];
+        }
+        entries.resize(kept);
+        if (entries_.empty())
+        {
+            entries_ = std::move(entries);
+            return;
+        }
         std::vector<value_type> merged;
         merged.reserve(entries_.size() + entries.size());
         auto old = entries_.begin();
-        for (std::size_t k = 0; k < entries.size(); ++k)
+        for (auto const& entry : entries)
         {
-            if (k + 1 < entries.size() && entries[k + 1].first == entries[k].first)
-                continue;
-            while (old != entries_.end() && old->first < entries[k].first)
+            while (old != entries_.end() && old->first < entry.first)
                 merged.push_back(*old++);
-            if (old != entries_.end() && old->first == entries[k].first)
+            if (old != entries_.end() && old->first == entry.first)
                 ++old;
-            merged.push_back(entries[k]);
+            merged.push_back(entry);
         }
         merged.insert(merged.end(), old, entries_.end());
         entries_ = std::move(merged);

@@ -29,16 +29,14 @@ unsigned boundaryCount(MeshLib::Element const& element, bool const use_faces)
     return use_faces ? element.getFaceCount() : element.getEdgeCount();
 }
 
-FaceKey makeFaceKey(MeshLib::Element const& element, bool const use_faces,
-                    unsigned const i)
+FaceKey makeFaceKey(MeshLib::Node const* const* nodes, std::span<unsigned const> local,
+                    unsigned const base)
 {
-    auto const local = boundaryNodeIndices(element, use_faces, i);
-    unsigned const base = boundaryBaseNodeCount(element, use_faces, i);
     FaceKey key;
     key.size = static_cast<std::uint8_t>(base);
     for (unsigned k = 0; k < base; ++k)
     {
-        key.nodes[k] = element.getNode(local[k])->getID();
+        key.nodes[k] = nodes[local[k]]->getID();
     }
     // Insertion sort of at most four entries.
     for (unsigned k = 1; k < base; ++k)
@@ -49,6 +47,13 @@ FaceKey makeFaceKey(MeshLib::Element const& element, bool const use_faces,
         }
     }
     return key;
+}
+
+FaceKey makeFaceKey(MeshLib::Element const& element, bool const use_faces,
+                    unsigned const i)
+{
+    return makeFaceKey(element.getNodes(), boundaryNodeIndices(element, use_faces, i),
+                       boundaryBaseNodeCount(element, use_faces, i));
 }
 
 namespace

@@ -56,6 +56,11 @@ unsigned boundaryCount(MeshLib::Element const& element, bool use_faces);
 /// Key of face/edge i of the element built from its corner nodes' ids.
 FaceKey makeFaceKey(MeshLib::Element const& element, bool use_faces, unsigned i);
 
+/// The same key from the element's node array, the face's local node
+/// indices and its number of corners (the first `base` of `local`).
+FaceKey makeFaceKey(MeshLib::Node const* const* nodes, std::span<unsigned const> local,
+                    unsigned base);
+
 /// A new element for a face or edge of `nodes.size()` nodes in a mesh of
 /// the given dimension: 2 -> line, 3 -> triangle (3D) or quadratic line,
 /// 4 -> quadrilateral, 6 -> quadratic triangle (3D only), 8 -> quadratic
