@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -19,15 +19,15 @@ namespace
 {
 using SubMesh::FaceKey;
 
-/// A face or edge of a candidate element: the element's position in the
-/// candidate list and the face index, packed into one word.
+/// A face or edge of a domain element: the element's index and the face
+/// index, packed into one word. References order by element, then face.
 using FaceRef = std::uint64_t;
 constexpr unsigned face_bits = 3;  // at most 6 faces or 4 edges
-FaceRef packFace(std::size_t candidate, unsigned face)
+FaceRef packFace(std::size_t element, unsigned face)
 {
-    return (static_cast<std::uint64_t>(candidate) << face_bits) | face;
+    return (static_cast<std::uint64_t>(element) << face_bits) | face;
 }
-std::size_t candidateOf(FaceRef ref)
+std::size_t elementOf(FaceRef ref)
 {
     return static_cast<std::size_t>(ref >> face_bits);
 }
@@ -36,106 +36,42 @@ unsigned faceOf(FaceRef ref)
     return static_cast<unsigned>(ref & ((1u << face_bits) - 1));
 }
 
-constexpr std::uint64_t not_in_set = 0;
-
-/// The node set of one call: membership and rank (position in the ascending
-/// list of distinct valid set nodes, plus one) per domain node.
+/// The node set of one call: membership per domain node and the distinct
+/// valid set nodes in ascending order.
 struct NodeSet
 {
-    std::vector<std::uint64_t> rank_plus_one;  // per domain node
-    std::vector<std::uint64_t> nodes;          // ascending, distinct, valid
+    std::vector<std::uint8_t> member;  // per domain node
+    std::vector<std::uint64_t> nodes;  // ascending, distinct, valid
 
     NodeSet(std::vector<std::uint64_t> const& node_indices, std::size_t node_count)
-        : rank_plus_one(node_count, not_in_set)
+        : member(node_count, 0)
     {
         for (auto const i : node_indices)
         {
-            if (i < node_count && rank_plus_one[i] == not_in_set)
+            if (i < node_count && member[i] == 0)
             {
-                rank_plus_one[i] = 1;
+                member[i] = 1;
                 nodes.push_back(i);
             }
         }
         std::sort(nodes.begin(), nodes.end());
-        for (std::size_t r = 0; r < nodes.size(); ++r)
-        {
-            rank_plus_one[nodes[r]] = r + 1;
-        }
     }
 
-    bool contains(std::uint64_t i) const
-    {
-        return i < rank_plus_one.size() && rank_plus_one[i] != not_in_set;
-    }
-    std::size_t rank(std::uint64_t i) const { return rank_plus_one[i] - 1; }
+    bool contains(std::uint64_t i) const { return i < member.size() && member[i] != 0; }
 };
 
-/// The domain elements of the mesh dimension that use at least one set
-/// node, ascending by index. Any face whose corners all lie in the set
-/// belongs to one of them.
-std::vector<MeshLib::Element const*> candidateElements(MeshLib::Mesh const& domain,
-                                                       NodeSet const& set,
-                                                       unsigned dimension)
-{
-    auto const& all_elements = domain.getElements();
-    std::vector<MeshLib::Element const*> candidates;
-    auto const usable = [dimension](MeshLib::Element const* e)
-    { return e->getDimension() == dimension; };
-
-    if (set.nodes.size() >= domain.getNodeCount() / 8)
-    {
-        // Large sets: one sweep over the elements, linear in their count.
-        for (auto const* e : all_elements)
-        {
-            auto const* const nodes = e->getNodes();
-            unsigned const n = e->getNodeCount();
-            bool uses_set_node = false;
-            for (unsigned k = 0; k < n && !uses_set_node; ++k)
-            {
-                uses_set_node = set.contains(nodes[k]->getID());
-            }
-            if (uses_set_node && usable(e))
-            {
-                candidates.push_back(e);
-            }
-        }
-        return candidates;
-    }
-
-    std::size_t connections = 0;
-    for (auto const n : set.nodes)
-    {
-        connections += domain.getConnectedElements(*domain.getNode(n)).size();
-    }
-    std::vector<std::size_t> ids;
-    ids.reserve(connections);
-    for (auto const n : set.nodes)
-    {
-        for (auto const* e : domain.getConnectedElements(*domain.getNode(n)))
-        {
-            ids.push_back(e->getID());
-        }
-    }
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    for (auto const id : ids)
-    {
-        if (usable(all_elements[id]))
-        {
-            candidates.push_back(all_elements[id]);
-        }
-    }
-    return candidates;
-}
-
-/// The faces (3D) or edges of one cell type: local node indices and the
-/// number of corners among them. Read once per type through the element
-/// interface, so that the face loops below make no virtual call per face.
+/// The faces (3D) or edges of one cell type: local node indices, the number
+/// of corners among them, and for each corner node of the element the faces
+/// it is a corner of. Read once per type through the element interface, so
+/// that the face loops below make no virtual call per face.
 struct BoundaryLayout
 {
     unsigned count = 0;
+    unsigned dimension = 0;
+    unsigned corner_count = 0;  // the element's base nodes
     std::array<std::span<unsigned const>, 6> local{};
     std::array<unsigned, 6> base{};
+    std::array<std::uint8_t, 8> faces_at_corner{};  // bit i: face i
 };
 
 class BoundaryLayouts
@@ -152,11 +88,20 @@ public:
         if (!layout)
         {
             layout.emplace();
+            layout->dimension = e.getDimension();
+            layout->corner_count = std::min(e.getBaseNodeCount(), 8u);
             layout->count = std::min(SubMesh::boundaryCount(e, use_faces_), 6u);
             for (unsigned i = 0; i < layout->count; ++i)
             {
                 layout->local[i] = SubMesh::boundaryNodeIndices(e, use_faces_, i);
                 layout->base[i] = SubMesh::boundaryBaseNodeCount(e, use_faces_, i);
+                for (unsigned k = 0; k < layout->base[i]; ++k)
+                {
+                    // Face and edge corners are corner nodes of the element.
+                    auto const j = layout->local[i][k];
+                    assert(j < layout->corner_count);
+                    layout->faces_at_corner[j] |= static_cast<std::uint8_t>(1u << i);
+                }
             }
         }
         return *layout;
@@ -173,49 +118,50 @@ struct KeptFace
     std::uint64_t bulk_element;
 };
 
-/// Candidate collection and de-duplication: every face of a candidate whose
-/// corners all lie in the set, grouped by key in key order; a key shared by
-/// two or more region elements is dropped.
+/// Candidate collection and de-duplication. A candidate is a face of an
+/// element of the mesh dimension whose corners all lie in the set. The
+/// candidates are grouped by key in key order; a key shared by two or more
+/// region elements (elements with every corner in the set) is dropped.
+///
+/// The groups are formed node by node: the faces whose smallest corner is a
+/// set node all belong to elements connected to that node, so each node's
+/// connected elements give exactly the faces whose keys start with it.
 class FaceCollector
 {
 public:
-    FaceCollector(std::vector<MeshLib::Element const*> const& candidates,
-                  NodeSet const& set, bool use_faces)
-        : candidates_(candidates), set_(set), use_faces_(use_faces),
-          region_flag_(candidates.size(), 0)
+    FaceCollector(MeshLib::Mesh const& domain, NodeSet const& set, bool use_faces)
+        : domain_(domain), set_(set), use_faces_(use_faces),
+          region_flag_(domain.getElementCount(), 0)
     {
     }
 
     std::vector<KeptFace> collect(std::size_t& dropped)
     {
-        // Bucket the faces by their smallest corner node (the first entry of
-        // their key), so that only small buckets need sorting.
-        std::vector<std::size_t> bucket_start(set_.nodes.size() + 1, 0);
-        forEachSetFace([&](std::size_t, unsigned, std::uint64_t min_node)
-                       { ++bucket_start[set_.rank(min_node) + 1]; });
-        for (std::size_t b = 1; b < bucket_start.size(); ++b)
-        {
-            bucket_start[b] += bucket_start[b - 1];
-        }
-        std::vector<FaceRef> refs(bucket_start.back());
-        {
-            std::vector<std::size_t> fill(bucket_start.begin(), bucket_start.end() - 1);
-            forEachSetFace([&](std::size_t c, unsigned f, std::uint64_t min_node)
-                           { refs[fill[set_.rank(min_node)]++] = packFace(c, f); });
-        }
-
+        unsigned const dimension = domain_.getDimension();
         std::vector<KeptFace> kept;
         std::vector<std::pair<FaceKey, FaceRef>> bucket;
         dropped = 0;
-        for (std::size_t b = 0; b + 1 < bucket_start.size(); ++b)
+        for (auto const n : set_.nodes)
         {
             bucket.clear();
-            for (std::size_t k = bucket_start[b]; k < bucket_start[b + 1]; ++k)
+            MeshLib::Element const* previous = nullptr;
+            // Connected elements come in ascending order; an element that
+            // holds the node twice is listed twice.
+            for (auto const* e : domain_.getConnectedElements(*domain_.getNode(n)))
             {
-                bucket.emplace_back(keyOf(refs[k]), refs[k]);
+                if (e == previous)
+                {
+                    continue;
+                }
+                previous = e;
+                auto const& layout = layouts_.of(*e);
+                if (layout.dimension == dimension)
+                {
+                    addFacesStartingAt(n, *e, layout, bucket);
+                }
             }
-            // Faces of one key stay in the order they were met: a reference
-            // orders by candidate position, then face index.
+            // Faces of one key stay in the order they were met: by element,
+            // then face index.
             std::sort(bucket.begin(), bucket.end(),
                       [](auto const& x, auto const& y)
                       {
@@ -240,55 +186,53 @@ public:
     }
 
 private:
-    MeshLib::Element const& element(FaceRef ref) const
+    /// Adds the element's faces that have `n` as a corner, every corner in
+    /// the set and no corner below `n`.
+    void addFacesStartingAt(std::uint64_t const n, MeshLib::Element const& e,
+                            BoundaryLayout const& layout,
+                            std::vector<std::pair<FaceKey, FaceRef>>& bucket)
     {
-        return *candidates_[candidateOf(ref)];
-    }
-
-    FaceKey keyOf(FaceRef ref)
-    {
-        auto const& e = element(ref);
-        auto const& layout = layouts_.of(e);
-        unsigned const i = faceOf(ref);
-        return SubMesh::makeFaceKey(e.getNodes(), layout.local[i], layout.base[i]);
-    }
-
-    /// Calls f(candidate, face, smallest corner node) for every face of a
-    /// candidate whose corner nodes are all in the set, in candidate order.
-    template <typename F>
-    void forEachSetFace(F&& f)
-    {
-        for (std::size_t c = 0; c < candidates_.size(); ++c)
+        auto const* const nodes = e.getNodes();
+        std::array<std::uint64_t, 8> corner{};
+        unsigned faces = 0;
+        for (unsigned j = 0; j < layout.corner_count; ++j)
         {
-            auto const& e = *candidates_[c];
-            auto const& layout = layouts_.of(e);
-            auto const* nodes = e.getNodes();
-            for (unsigned i = 0; i < layout.count; ++i)
+            corner[j] = nodes[j]->getID();
+            if (corner[j] == n)
             {
-                auto const local = layout.local[i];
-                unsigned const base = layout.base[i];
-                std::uint64_t min_node = std::numeric_limits<std::uint64_t>::max();
-                bool all_in = true;
-                for (unsigned k = 0; k < base && all_in; ++k)
-                {
-                    std::uint64_t const n = nodes[local[k]]->getID();
-                    all_in = set_.contains(n);
-                    min_node = std::min(min_node, n);
-                }
-                if (all_in && base > 0)
-                {
-                    f(c, i, min_node);
-                }
+                faces |= layout.faces_at_corner[j];
+            }
+        }
+        for (unsigned i = 0; faces != 0; ++i, faces >>= 1)
+        {
+            if ((faces & 1u) == 0)
+            {
+                continue;
+            }
+            FaceKey key;
+            key.size = static_cast<std::uint8_t>(layout.base[i]);
+            bool qualifies = true;
+            for (unsigned k = 0; k < key.size && qualifies; ++k)
+            {
+                std::uint64_t const id = corner[layout.local[i][k]];
+                // A face with a smaller corner is found from that corner.
+                qualifies = id >= n && set_.contains(id);
+                key.nodes[k] = id;
+            }
+            if (qualifies)
+            {
+                SubMesh::sortKey(key);
+                bucket.emplace_back(key, packFace(e.getID(), i));
             }
         }
     }
 
-    bool isRegionElement(std::size_t c)
+    bool isRegionElement(std::size_t element)
     {
-        auto& flag = region_flag_[c];
+        auto& flag = region_flag_[element];
         if (flag == 0)
         {
-            auto const& e = *candidates_[c];
+            auto const& e = *domain_.getElement(element);
             bool all_in = true;
             for (unsigned k = 0; k < e.getBaseNodeCount() && all_in; ++k)
             {
@@ -307,7 +251,7 @@ private:
             std::size_t region_count = 0;
             for (auto const& [key, ref] : group)
             {
-                region_count += isRegionElement(candidateOf(ref)) ? 1 : 0;
+                region_count += isRegionElement(elementOf(ref)) ? 1 : 0;
             }
             if (region_count >= 2)
             {
@@ -318,19 +262,19 @@ private:
         FaceRef bulk = group.front().second;
         for (auto const& [key, ref] : group)
         {
-            if (isRegionElement(candidateOf(ref)))
+            if (isRegionElement(elementOf(ref)))
             {
                 bulk = ref;
                 break;
             }
         }
-        kept.push_back({group.front().second, element(bulk).getID()});
+        kept.push_back({group.front().second, elementOf(bulk)});
     }
 
-    std::vector<MeshLib::Element const*> const& candidates_;
+    MeshLib::Mesh const& domain_;
     NodeSet const& set_;
     bool const use_faces_;
-    std::vector<std::uint8_t> region_flag_;  // 0 unknown, 1 no, 2 region element
+    std::vector<std::uint8_t> region_flag_;  // per element: 0 unknown, 1 no, 2 region
     BoundaryLayouts layouts_{use_faces_};
 };
 
@@ -338,8 +282,7 @@ private:
 /// that no kept face uses.
 std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(
     MeshLib::Mesh const& domain, std::string const& name, NodeSet const& set,
-    std::vector<KeptFace> const& kept,
-    std::vector<MeshLib::Element const*> const& candidates, bool const use_faces)
+    std::vector<KeptFace> const& kept, bool const use_faces)
 {
     SubMesh::LocalNodeMap local(domain.getNodeCount());
     // Local node indices of every kept face, face after face.
@@ -348,7 +291,7 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(
     face_start.reserve(kept.size() + 1);
     for (auto const& face : kept)
     {
-        auto const& e = *candidates[candidateOf(face.face)];
+        auto const& e = *domain.getElement(elementOf(face.face));
         for (auto const k : SubMesh::boundaryNodeIndices(e, use_faces, faceOf(face.face)))
         {
             face_nodes.push_back(local.add(e.getNode(k)->getID()));
@@ -471,8 +414,7 @@ std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(
     if (dimension == 2 || dimension == 3)
     {
         bool const use_faces = dimension == 3;
-        auto const candidates = candidateElements(domain, set, dimension);
-        FaceCollector collector(candidates, set, use_faces);
+        FaceCollector collector(domain, set, use_faces);
         std::size_t dropped = 0;
         kept = collector.collect(dropped);
         if (dropped > 0)
@@ -484,7 +426,7 @@ std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(
         }
         if (!kept.empty())
         {
-            return buildFaceSubMesh(domain, name, set, kept, candidates, use_faces);
+            return buildFaceSubMesh(domain, name, set, kept, use_faces);
         }
     }
     return createVertexSubMesh(domain, name, node_indices);

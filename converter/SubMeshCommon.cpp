@@ -38,14 +38,7 @@ FaceKey makeFaceKey(MeshLib::Node const* const* nodes, std::span<unsigned const>
     {
         key.nodes[k] = nodes[local[k]]->getID();
     }
-    // Insertion sort of at most four entries.
-    for (unsigned k = 1; k < base; ++k)
-    {
-        for (unsigned j = k; j > 0 && key.nodes[j] < key.nodes[j - 1]; --j)
-        {
-            std::swap(key.nodes[j], key.nodes[j - 1]);
-        }
-    }
+    sortKey(key);
     return key;
 }
 

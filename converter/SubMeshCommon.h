@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace MeshLib
@@ -40,6 +41,42 @@ struct FaceKey
                                             b.nodes.begin(), b.nodes.begin() + b.size);
     }
 };
+
+/// Sorts the key's node indices ascending (the first key.size entries).
+inline void sortKey(FaceKey& key)
+{
+    // Sorting networks on values held in registers: the faces and edges
+    // have two to four corners.
+    auto const order = [](std::uint64_t& a, std::uint64_t& b)
+    {
+        std::uint64_t const low = std::min(a, b);
+        b = std::max(a, b);
+        a = low;
+    };
+    auto& n = key.nodes;
+    std::uint64_t a = n[0], b = n[1], c = n[2], d = n[3];
+    switch (key.size)
+    {
+        case 2:
+            order(a, b);
+            break;
+        case 3:
+            order(a, b);
+            order(b, c);
+            order(a, b);
+            break;
+        case 4:
+            order(a, b);
+            order(c, d);
+            order(a, c);
+            order(b, d);
+            order(b, c);
+            break;
+        default:
+            return;
+    }
+    n = {a, b, c, d};
+}
 
 /// Local node indices (into `element`) of its face i when `use_faces` is
 /// set, of its edge i otherwise.

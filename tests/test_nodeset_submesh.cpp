@@ -457,6 +457,14 @@ TEST(NodeSetSubMesh, MatchesPlainReferenceOnIrregularSets)
     domains.emplace_back("mixed 6x5x4", mixedBlock(6, 5, 4));
     domains.emplace_back("quadratic hex 3x2x2", hexBlock(3, 2, 2, true));
     domains.emplace_back("quad8 patch 4x3", quadPatch(4, 3, true));
+    // Degenerate hexahedra: one with a collapsed edge (a node held twice),
+    // one collapsed to a prism shape (two faces with the same corners).
+    auto collapsed = hexBlock(3, 3, 2);
+    collapsed->getElement(4)->setNode(5, collapsed->getElement(4)->getNode(4));
+    auto* prism = collapsed->getElement(10);
+    prism->setNode(2, prism->getNode(1));
+    prism->setNode(6, prism->getNode(5));
+    domains.emplace_back("degenerate hex 3x3x2", std::move(collapsed));
 
     std::mt19937_64 random(20240611);
     for (auto const& [label, domain] : domains)
