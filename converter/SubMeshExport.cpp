@@ -14,6 +14,11 @@
 #include "converter/VolumeSubMesh.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <set>
 
@@ -21,20 +26,36 @@ namespace
 {
 using OffsetMap = std::map<std::string, std::uint64_t>;
 
+/// Writes the sub-meshes on a background thread, one after the other in the
+/// order they are handed over, while the caller builds the next ones. The
+/// log announces each file when it is handed over, so the log reads as if
+/// the files were written on the spot.
 class SubMeshWriter
 {
 public:
     SubMeshWriter(std::string output_directory, std::vector<std::string>& written)
-        : output_directory_(std::move(output_directory)), written_(written)
+        : output_directory_(std::move(output_directory)), written_(written),
+          worker_([this] { run(); })
     {
     }
 
+    ~SubMeshWriter() { stop(); }
+
+    SubMeshWriter(SubMeshWriter const&) = delete;
+    SubMeshWriter& operator=(SubMeshWriter const&) = delete;
+
     /// Writes the mesh as <mesh name>.vtu; a listed mesh is recorded for the
-    /// project file whether or not the write succeeded.
-    void write(MeshLib::Mesh const& mesh, std::string const& mesh_name, bool listed)
+    /// project file whether or not the write succeeds.
+    void write(std::unique_ptr<MeshLib::Mesh> mesh, std::string const& mesh_name, bool listed)
     {
         auto const file_name = MeshNames::vtuFileName(mesh_name);
-        writeVtuFile(mesh, outputPath(output_directory_, file_name));
+        auto path = outputPath(output_directory_, file_name);
+        MeshLib::announceVtuWrite(path);
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back({std::move(mesh), std::move(path)});
+        }
+        wake_.notify_one();
         if (listed)
         {
             written_.push_back(file_name);
@@ -46,9 +67,74 @@ public:
         return std::find(written_.begin(), written_.end(), file_name) != written_.end();
     }
 
+    /// Waits until every handed-over mesh is written; rethrows what a write threw.
+    void finish()
+    {
+        stop();
+        if (failure_)
+        {
+            std::rethrow_exception(failure_);
+        }
+    }
+
 private:
+    struct Job
+    {
+        std::unique_ptr<MeshLib::Mesh> mesh;
+        std::string path;
+    };
+
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        if (worker_.joinable())
+        {
+            worker_.join();
+        }
+    }
+
+    void run()
+    {
+        for (;;)
+        {
+            Job job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return done_ || !queue_.empty(); });
+                if (queue_.empty())
+                {
+                    return;
+                }
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            if (failure_)
+            {
+                continue;  // the conversion fails; drop what is left
+            }
+            try
+            {
+                MeshLib::writeVtuData(*job.mesh, job.path);
+            }
+            catch (...)
+            {
+                failure_ = std::current_exception();
+            }
+        }
+    }
+
     std::string output_directory_;
     std::vector<std::string>& written_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> queue_;
+    bool done_ = false;
+    std::exception_ptr failure_;  // written by the worker only, read after join
+    std::thread worker_;
 };
 
 /// Adds a single-face surface under `name` unless the model has one already.
@@ -115,9 +201,9 @@ void exportNodeSets(MeshLib::Mesh const& domain, InpModel const& model,
             continue;
         }
         auto const mesh_name = MeshNames::nodeSetMeshName(stem, name);
-        if (auto const mesh = createNodeSetSubMesh(domain, mesh_name, indices))
+        if (auto mesh = createNodeSetSubMesh(domain, mesh_name, indices))
         {
-            writer.write(*mesh, mesh_name, true);
+            writer.write(std::move(mesh), mesh_name, true);
         }
     }
 }
@@ -147,9 +233,9 @@ void exportVolumes(MeshLib::Mesh const& domain, InpModel const& model,
             continue;
         }
         auto const mesh_name = MeshNames::volumeMeshName(stem, name);
-        if (auto const mesh = createVolumeSubMesh(domain, mesh_name, elements))
+        if (auto mesh = createVolumeSubMesh(domain, mesh_name, elements))
         {
-            writer.write(*mesh, mesh_name, false);
+            writer.write(std::move(mesh), mesh_name, false);
         }
     }
 }
@@ -159,9 +245,9 @@ void exportSurface(MeshLib::Mesh const& domain, InpModel const& model,
                    SetResolutionContext const& context, SubMeshWriter& writer)
 {
     auto const mesh_name = MeshNames::surfaceMeshName(stem, surface_name);
-    if (auto const mesh = createSurfaceSubMesh(domain, model, surface_name, mesh_name, context))
+    if (auto mesh = createSurfaceSubMesh(domain, model, surface_name, mesh_name, context))
     {
-        writer.write(*mesh, mesh_name, true);
+        writer.write(std::move(mesh), mesh_name, true);
     }
 }
 
@@ -206,7 +292,7 @@ void exportAllNodes(MeshLib::Mesh const& domain, std::string const& stem, SubMes
             }
         }
     }
-    writer.write(*mesh, mesh_name, true);
+    writer.write(std::move(mesh), mesh_name, true);
 }
 
 /// The domain elements of a body flux's element set, with their nodes and
@@ -240,8 +326,8 @@ void exportBodyFlux(MeshLib::Mesh const& domain, InpModel const& model, std::str
     {
         clones.push_back(domain.getElement(e)->clone());
     }
-    auto const mesh = MeshLib::createMeshFromElementSelection(mesh_name, std::move(clones), false);
-    writer.write(*mesh, mesh_name, true);
+    writer.write(MeshLib::createMeshFromElementSelection(mesh_name, std::move(clones), false),
+                 mesh_name, true);
 }
 } // namespace
 
@@ -328,5 +414,6 @@ SubMeshExportResult exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model
             }
         }
     }
+    writer.finish();
     return result;
 }

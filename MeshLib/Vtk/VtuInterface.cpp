@@ -69,10 +69,20 @@ bool VtuInterface::write(std::filesystem::path const& file_path)
     return write(file_path.string());
 }
 
-bool writeVtuFile(Mesh const& mesh, std::string const& path)
+void announceVtuWrite(std::string const& path)
 {
     ZEB_INFO("Writing VTU file: {:s}", path);
+}
+
+bool writeVtuData(Mesh const& mesh, std::string const& path)
+{
     VtuInterface vtu(&mesh, vtkXMLWriter::Appended, false);
     return vtu.write(std::filesystem::path(path));
+}
+
+bool writeVtuFile(Mesh const& mesh, std::string const& path)
+{
+    announceVtuWrite(path);
+    return writeVtuData(mesh, path);
 }
 }  // namespace MeshLib

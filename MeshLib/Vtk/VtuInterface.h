@@ -29,6 +29,11 @@ private:
 /// Writes `mesh` to `path` appended, Base64-encoded, uncompressed, with
 /// UInt64 block headers. True when the file was written.
 bool writeVtuFile(Mesh const& mesh, std::string const& path);
+
+/// The two halves of writeVtuFile(): the log line that announces the file,
+/// and the write itself.
+void announceVtuWrite(std::string const& path);
+bool writeVtuData(Mesh const& mesh, std::string const& path);
 }  // namespace MeshLib
 
 using MeshLib::VtuInterface;
