@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "converter/NumberMap.h"
+
 struct InpNode
 {
     std::uint64_t id = 0;
@@ -187,7 +189,8 @@ struct InpModel
     std::map<std::string, InpInstance> instances;
     std::map<std::string, InpSurface> surfaces;
     std::vector<InpTie> ties;
-    std::map<std::uint64_t, double> node_temperatures;
+    /// *TEMPERATURE values by node label; the last value given for a label.
+    BasicNumberMap<double> node_temperatures;
     std::map<std::string, InpAssemblySet> assembly_nsets;
     std::map<std::string, InpAssemblySet> assembly_elsets;
     bool temperature_ic_written = false;

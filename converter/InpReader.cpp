@@ -451,6 +451,7 @@ InpModel readLines(Input& input, std::string const& source_name)
             break;
         }
     }
+    state.model.node_temperatures.assign(std::move(state.temperatures));
     logSummary(state.model);
     return std::move(state.model);
 }

@@ -238,6 +238,10 @@ struct ReaderState
     std::string ngen_line_type;
     std::string nfill_nset;
 
+    /// *TEMPERATURE values in the order given; they become
+    /// model.node_temperatures when the deck is read.
+    std::vector<std::pair<std::uint64_t, double>> temperatures;
+
     std::uint64_t generated_total = 0;
     std::unordered_map<void const*, LabelIndex> label_indexes;
 

@@ -40,10 +40,9 @@ namespace
 {
 /// Labels mostly come in ascending order; with the end as hint the map then
 /// appends without searching (any other label is looked up as usual).
-void setTemperature(std::map<std::uint64_t, double>& temperatures, std::uint64_t label,
-                    double temperature)
+void setTemperature(ReaderState& state, std::uint64_t label, double temperature)
 {
-    temperatures.insert_or_assign(temperatures.end(), label, temperature);
+    state.temperatures.emplace_back(label, temperature);
 }
 } // namespace
 
@@ -67,7 +66,7 @@ void dataTemperature(ReaderState& state, std::string_view line)
     std::string_view const target = fields[0];
     if (target[0] >= '0' && target[0] <= '9')
     {
-        setTemperature(state.model.node_temperatures, toLabel(target), temperature);
+        setTemperature(state, toLabel(target), temperature);
         return;
     }
     InpSetMap const& nsets = *state.scope.nsets;
@@ -83,7 +82,7 @@ void dataTemperature(ReaderState& state, std::string_view line)
     }
     for (std::uint64_t const label : it->second)
     {
-        setTemperature(state.model.node_temperatures, label, temperature);
+        setTemperature(state, label, temperature);
     }
 }
 

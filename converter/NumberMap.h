@@ -1,11 +1,13 @@
 #pragma once
 
-// Global node or element number -> 0-based index in the domain mesh.
+// Ordered maps from node or element numbers to values: NumberMap maps a
+// global number to its 0-based index in the domain mesh.
 //
 // An ordered map held as one sorted vector of pairs: 16 bytes per entry
 // instead of the 60 or so of a tree node, and look-ups by binary search.
 // Numbers are unique. Entries are normally appended in ascending order;
-// inserting out of order works but moves the entries after it.
+// inserting out of order works but moves the entries after it, so entries
+// that may come in any order are gathered first and set with assign().
 
 #include <algorithm>
 #include <cstdint>
@@ -14,22 +16,23 @@
 #include <utility>
 #include <vector>
 
-class NumberMap
+template <typename Mapped>
+class BasicNumberMap
 {
 public:
     using key_type = std::uint64_t;
-    using mapped_type = std::uint64_t;
+    using mapped_type = Mapped;
     using value_type = std::pair<key_type, mapped_type>;
     using const_iterator = std::vector<value_type>::const_iterator;
 
-    NumberMap() = default;
+    BasicNumberMap() = default;
     /// Like a map built from the list: the first entry of a number counts.
-    NumberMap(std::initializer_list<value_type> entries)
+    BasicNumberMap(std::initializer_list<value_type> entries)
     {
-        for (auto const& [number, index] : entries)
+        for (auto const& [number, value] : entries)
         {
             if (!contains(number))
-                (*this)[number] = index;
+                (*this)[number] = value;
         }
     }
 
@@ -49,22 +52,22 @@ public:
     {
         auto const it = find(number);
         if (it == end())
-            throw std::out_of_range("NumberMap::at: no such number");
+            throw std::out_of_range("number map: no such number");
         return it->second;
     }
 
-    /// The index of `number`, inserted as 0 when the number is new.
+    /// The value of `number`, inserted as 0 when the number is new.
     mapped_type& operator[](key_type number)
     {
         if (entries_.empty() || entries_.back().first < number)
-            return entries_.emplace_back(number, 0).second;
+            return entries_.emplace_back(number, mapped_type{}).second;
         auto it = entries_.begin() + (lowerBound(number) - entries_.cbegin());
         if (it == entries_.end() || it->first != number)
-            it = entries_.emplace(it, number, 0);
+            it = entries_.emplace(it, number, mapped_type{});
         return it->second;
     }
 
-    /// Sets every given number to its index, as operator[] one after the
+    /// Sets every given number to its value, as operator[] one after the
     /// other would (a later entry of a number wins), in one merge pass.
     void assign(std::vector<value_type> entries)
     {
@@ -105,7 +108,7 @@ public:
     void reserve(std::size_t n) { entries_.reserve(n); }
     void clear() { entries_.clear(); }
     /// Keeps the entries for which `keep(entry)` is true; `keep` may change
-    /// the index of an entry but not its number.
+    /// the value of an entry but not its number.
     template <typename Keep>
     void filter(Keep&& keep)
     {
@@ -114,7 +117,7 @@ public:
                        entries_.end());
     }
 
-    friend bool operator==(NumberMap const&, NumberMap const&) = default;
+    friend bool operator==(BasicNumberMap const&, BasicNumberMap const&) = default;
 
 private:
     const_iterator lowerBound(key_type number) const
@@ -125,3 +128,6 @@ private:
 
     std::vector<value_type> entries_;
 };
+
+/// Global node or element number -> 0-based index in the domain mesh.
+using NumberMap = BasicNumberMap<std::uint64_t>;

@@ -67,9 +67,9 @@ Bottom, 70.
 5, 80.
 )");
     EXPECT_THAT(model.node_temperatures,
-                ElementsAre(std::pair<const std::uint64_t, double>{1, 120.},
-                            std::pair<const std::uint64_t, double>{3, 40.},
-                            std::pair<const std::uint64_t, double>{4, 50.}));
+                ElementsAre(std::pair<std::uint64_t, double>{1, 120.},
+                            std::pair<std::uint64_t, double>{3, 40.},
+                            std::pair<std::uint64_t, double>{4, 50.}));
     EXPECT_THAT(log.text(), HasSubstr("warning: TEMPERATURE: node set 'top' not found\n"));
     EXPECT_THAT(log.text(), HasSubstr("warning: TEMPERATURE: node set 'Bottom' not found\n"));
 }
