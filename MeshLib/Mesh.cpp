@@ -24,10 +24,7 @@ Mesh::Mesh(std::string name, std::vector<Node*> nodes, std::vector<Element*> ele
     for (std::size_t i = 0; i < elements_.size(); ++i)
     {
         elements_[i]->setID(i);
-    }
-    for (auto const* e : elements_)
-    {
-        dimension_ = std::max(dimension_, e->getDimension());
+        dimension_ = std::max(dimension_, elements_[i]->getDimension());
     }
     if (compute_element_neighbors_)
     {

@@ -54,7 +54,10 @@ struct NodeSet
                 nodes.push_back(i);
             }
         }
-        std::sort(nodes.begin(), nodes.end());
+        if (!std::is_sorted(nodes.begin(), nodes.end()))
+        {
+            std::sort(nodes.begin(), nodes.end());
+        }
     }
 
     bool contains(std::uint64_t i) const { return i < member.size() && member[i] != 0; }
@@ -209,7 +212,9 @@ private:
             {
                 continue;
             }
-            FaceKey key;
+            // The key is built in place: a key copied right after being
+            // written stalls on the store.
+            auto& [key, ref] = bucket.emplace_back();
             key.size = static_cast<std::uint8_t>(layout.base[i]);
             bool qualifies = true;
             for (unsigned k = 0; k < key.size && qualifies; ++k)
@@ -219,11 +224,13 @@ private:
                 qualifies = id >= n && set_.contains(id);
                 key.nodes[k] = id;
             }
-            if (qualifies)
+            if (!qualifies)
             {
-                SubMesh::sortKey(key);
-                bucket.emplace_back(key, packFace(e.getID(), i));
+                bucket.pop_back();
+                continue;
             }
+            SubMesh::sortKey(key);
+            ref = packFace(e.getID(), i);
         }
     }
 

@@ -25,6 +25,8 @@ namespace SubMesh
 {
 /// The corner-node indices of a face or edge, sorted ascending. Keys order
 /// lexicographically; a key that is a prefix of another is the smaller one.
+/// Entries beyond `size` are zero, so whole arrays compare: a shorter key
+/// has zeros where a longer one has entries no smaller than its own.
 struct FaceKey
 {
     std::array<std::uint64_t, 4> nodes{};
@@ -32,13 +34,20 @@ struct FaceKey
 
     friend bool operator==(FaceKey const& a, FaceKey const& b)
     {
-        return a.size == b.size &&
-               std::equal(a.nodes.begin(), a.nodes.begin() + a.size, b.nodes.begin());
+        // Element by element: std::array's == becomes a memcmp call.
+        return a.nodes[0] == b.nodes[0] && a.nodes[1] == b.nodes[1] &&
+               a.nodes[2] == b.nodes[2] && a.nodes[3] == b.nodes[3] && a.size == b.size;
     }
     friend bool operator<(FaceKey const& a, FaceKey const& b)
     {
-        return std::lexicographical_compare(a.nodes.begin(), a.nodes.begin() + a.size,
-                                            b.nodes.begin(), b.nodes.begin() + b.size);
+        for (std::size_t k = 0; k < a.nodes.size(); ++k)
+        {
+            if (a.nodes[k] != b.nodes[k])
+            {
+                return a.nodes[k] < b.nodes[k];
+            }
+        }
+        return a.size < b.size;
     }
 };
 

@@ -13,6 +13,7 @@
 #include "LogCapture.h"
 #include "SubMeshFixtures.h"
 #include "converter/NodeSetSubMesh.h"
+#include "converter/SubMeshCommon.h"
 
 using namespace submesh_fixtures;
 using testing::HasSubstr;
@@ -498,6 +499,33 @@ TEST(NodeSetSubMesh, MatchesPlainReferenceOnIrregularSets)
                 EXPECT_EQ(describe(*sub), *expected);
                 expectNodesAtDomainPositions(*sub, *domain);
             }
+        }
+    }
+}
+
+// Face keys order as their node lists do, a prefix first, whatever the
+// node numbers (0 included, and repeated as in degenerate elements).
+TEST(FaceKey, OrdersLexicographicallyWithPrefixesFirst)
+{
+    using SubMesh::FaceKey;
+    auto const key = [](std::vector<std::uint64_t> const& nodes)
+    {
+        FaceKey k;
+        k.size = static_cast<std::uint8_t>(nodes.size());
+        std::copy(nodes.begin(), nodes.end(), k.nodes.begin());
+        return k;
+    };
+    std::vector<std::vector<std::uint64_t>> const lists = {
+        {0, 0},       {0, 0, 0},    {0, 0, 0, 0}, {0, 0, 3},    {0, 3},    {0, 3, 3},
+        {0, 3, 4},    {0, 3, 4, 9}, {1, 2},       {1, 2, 2},    {1, 2, 5}, {1, 5},
+        {2, 3, 4, 5}, {2, 3, 5},    {7, 8},       {7, 8, 9, 9}, {9, 9, 9}};
+    for (auto const& a : lists)
+    {
+        for (auto const& b : lists)
+        {
+            SCOPED_TRACE(testing::PrintToString(a) + " vs " + testing::PrintToString(b));
+            EXPECT_EQ(key(a) < key(b), a < b);
+            EXPECT_EQ(key(a) == key(b), a == b);
         }
     }
 }
