@@ -99,6 +99,34 @@ TEST(PipelineEndToEnd, ExportPlanWritesAndListsTheMeshesInOrder)
                             "plan_dload_TOPEL_P2.vtu", "plan_dload__auto_dload_P2_P2.vtu",
                             "plan_allnodes.vtu", "plan_film_SIDE_F4.vtu", "plan_dflux_TOPEL_S2.vtu",
                             "plan_dflux_bf_ALLEL.vtu"));
+    // The files are announced in plan order, each after its mesh's own
+    // lines, though they are written on a background thread.
+    std::vector<std::string> announced;
+    std::string previous;
+    for (auto const& line : splitLines(run.out))
+    {
+        std::string const prefix = "info: Writing VTU file: out/";
+        if (line.rfind(prefix, 0) == 0)
+        {
+            announced.push_back(line.substr(prefix.size()));
+            if (announced.back() == "plan_ALLEL_volume.vtu")
+            {
+                EXPECT_EQ(previous,
+                          "info: Volume sub-mesh 'plan_ALLEL_volume': 27 nodes, 8 elements");
+            }
+            if (announced.back() == "plan_allnodes.vtu")
+            {
+                EXPECT_EQ(previous, "info: Sub-mesh 'plan_allnodes': 27 nodes, 25 elements");
+            }
+        }
+        previous = line;
+    }
+    EXPECT_THAT(announced,
+                ElementsAre("plan_domain.vtu", "plan_27.vtu", "plan_FIX.vtu", "plan_HOTSIDE.vtu",
+                            "plan_ALLEL_volume.vtu", "plan_dload_TOPEL_P2.vtu",
+                            "plan_dload__auto_dload_P2_P2.vtu", "plan_allnodes.vtu",
+                            "plan_film_SIDE_F4.vtu", "plan_dflux_TOPEL_S2.vtu",
+                            "plan_dflux_bf_ALLEL.vtu"));
     EXPECT_THAT(run.out, HasSubstr("info: Sub-meshes: 9\n"));
     EXPECT_THAT(run.out, HasSubstr("info: Wrote 9 nodal temperature values to domain mesh\n"));
 
@@ -214,6 +242,23 @@ TEST(PipelineEndToEnd, UnwritableDomainFileEndsTheRun)
     EXPECT_THAT(run.out, HasSubstr("info: Writing VTU file: out/block_domain.vtu\n"));
     EXPECT_THAT(run.out, HasSubstr("error: Failed to write domain VTU.\n"));
     EXPECT_FALSE(fs::exists(dir / "out/block.prj"));
+}
+
+TEST(PipelineEndToEnd, UnwritableSubMeshFileIsListedAndTheRestIsWritten)
+{
+    TempDir dir;
+    // The node-set file's name is taken by a directory.
+    fs::create_directories(dir / "out/block_FIX.vtu");
+    auto const run = runInp2veldProgram({sourcePath("examples/block.inp"), "out"}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_THAT(run.out, HasSubstr("info: Writing VTU file: out/block_FIX.vtu\n"));
+    // The writer reports through its own channel; the run goes on.
+    EXPECT_THAT(run.err, HasSubstr("Error opening output file"));
+    EXPECT_THAT(projectMeshes(dir / "out/block.prj"),
+                ElementsAre("block_domain.vtu", "block_FIX.vtu", "block_dload_TOP_P2.vtu"));
+    // The meshes after it are written whole.
+    EXPECT_EQ(readVtu(dir / "out/block_BLOCK_volume.vtu")->GetNumberOfCells(), 8);
+    EXPECT_EQ(readVtu(dir / "out/block_dload_TOP_P2.vtu")->GetNumberOfCells(), 4);
 }
 
 class CorpusConversion : public ::testing::TestWithParam<char const*>
