@@ -47,9 +47,11 @@ bool hasInteriorNode(MeshLib::Mesh const& domain,
     std::vector<std::uint8_t> in_region(domain.getNodeCount(), 0);
     for (auto const* e : selected)
     {
-        for (unsigned k = 0; k < e->getBaseNodeCount(); ++k)
+        auto const* const nodes = e->getNodes();
+        unsigned const corners = e->getBaseNodeCount();
+        for (unsigned k = 0; k < corners; ++k)
         {
-            in_region[e->getNode(k)->getID()] = 1;
+            in_region[nodes[k]->getID()] = 1;
         }
     }
     std::vector<std::uint64_t> region_nodes;
@@ -103,9 +105,11 @@ bool everyNodeIsUsed(MeshLib::Mesh const& domain)
     std::size_t count = 0;
     for (auto const* e : domain.getElements())
     {
-        for (unsigned k = 0; k < e->getNodeCount(); ++k)
+        auto const* const nodes = e->getNodes();
+        unsigned const n = e->getNodeCount();
+        for (unsigned k = 0; k < n; ++k)
         {
-            auto& flag = used[e->getNode(k)->getID()];
+            auto& flag = used[nodes[k]->getID()];
             count += flag == 0 ? 1 : 0;
             flag = 1;
         }
