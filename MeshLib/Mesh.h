@@ -56,6 +56,8 @@ public:
     /// without copying them and without properties. The view does not own
     /// them: `source` must outlive it, and neither renumbers them.
     static std::unique_ptr<Mesh> viewOf(std::string name, Mesh const& source);
+    /// False for a view.
+    bool ownsItems() const { return owns_items_; }
 
 private:
     /// Builds the connected-element lists on first use: a mesh that is

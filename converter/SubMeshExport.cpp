@@ -30,12 +30,18 @@ using OffsetMap = std::map<std::string, std::uint64_t>;
 /// order they are handed over, while the caller builds the next ones. The
 /// log announces each file when it is handed over, so the log reads as if
 /// the files were written on the spot.
+///
+/// Meshes waiting to be written hold memory. Those that own their nodes and
+/// elements may wait only up to `queue_budget` nodes and elements in all;
+/// beyond it, handing over waits for the writer (a mesh is always taken
+/// when nothing else waits).
 class SubMeshWriter
 {
 public:
-    SubMeshWriter(std::string output_directory, std::vector<std::string>& written)
+    SubMeshWriter(std::string output_directory, std::vector<std::string>& written,
+                  std::size_t queue_budget)
         : output_directory_(std::move(output_directory)), written_(written),
-          worker_([this] { run(); })
+          queue_budget_(queue_budget), worker_([this] { run(); })
     {
     }
 
@@ -51,11 +57,16 @@ public:
         auto const file_name = MeshNames::vtuFileName(mesh_name);
         auto path = outputPath(output_directory_, file_name);
         MeshLib::announceVtuWrite(path);
+        std::size_t const weight =
+            mesh->ownsItems() ? mesh->getNodeCount() + mesh->getElementCount() : 0;
         {
-            std::lock_guard lock(mutex_);
-            queue_.push_back({std::move(mesh), std::move(path)});
+            std::unique_lock lock(mutex_);
+            room_.wait(lock, [&]
+                       { return queue_.empty() || queued_weight_ + weight <= queue_budget_; });
+            queued_weight_ += weight;
+            queue_.push_back({std::move(mesh), std::move(path), weight});
         }
-        wake_.notify_one();
+        work_.notify_one();
         if (listed)
         {
             written_.push_back(file_name);
@@ -82,6 +93,7 @@ private:
     {
         std::unique_ptr<MeshLib::Mesh> mesh;
         std::string path;
+        std::size_t weight = 0;
     };
 
     void stop()
@@ -90,7 +102,7 @@ private:
             std::lock_guard lock(mutex_);
             done_ = true;
         }
-        wake_.notify_one();
+        work_.notify_one();
         if (worker_.joinable())
         {
             worker_.join();
@@ -104,14 +116,16 @@ private:
             Job job;
             {
                 std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return done_ || !queue_.empty(); });
+                work_.wait(lock, [this] { return done_ || !queue_.empty(); });
                 if (queue_.empty())
                 {
                     return;
                 }
                 job = std::move(queue_.front());
                 queue_.pop_front();
+                queued_weight_ -= job.weight;
             }
+            room_.notify_one();
             if (failure_)
             {
                 continue;  // the conversion fails; drop what is left
@@ -129,11 +143,14 @@ private:
 
     std::string output_directory_;
     std::vector<std::string>& written_;
+    std::size_t const queue_budget_;
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable work_;  // a job or the end for the writer
+    std::condition_variable room_;  // room in the queue for the caller
     std::deque<Job> queue_;
+    std::size_t queued_weight_ = 0;
     bool done_ = false;
-    std::exception_ptr failure_;  // written by the worker only, read after join
+    std::exception_ptr failure_;  // written by the writer only, read after join
     std::thread worker_;
 };
 
@@ -343,7 +360,9 @@ SubMeshExportResult exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model
         result.material_ids[name] = next_id++;
     }
 
-    SubMeshWriter writer(output_directory, result.written_meshes);
+    // About one domain's worth of copied meshes may wait for the writer.
+    SubMeshWriter writer(output_directory, result.written_meshes,
+                         domain.getNodeCount() + domain.getElementCount());
     exportNodeSets(domain, model, node_number_map, stem, writer);
 
     auto const element_offsets = buildElementOffsetMap(model);
