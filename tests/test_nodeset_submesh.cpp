@@ -466,6 +466,22 @@ TEST(NodeSetSubMesh, MatchesPlainReferenceOnIrregularSets)
     prism->setNode(2, prism->getNode(1));
     prism->setNode(6, prism->getNode(5));
     domains.emplace_back("degenerate hex 3x3x2", std::move(collapsed));
+    {
+        // Elements of lower dimension among the hexahedra: two shell
+        // quadrilaterals on the bottom and a beam along one edge.
+        MeshBuilder b;
+        addGridCorners(b, 3, 2, 2);
+        for (int k = 0; k < 2; ++k)
+            for (int j = 0; j < 2; ++j)
+                for (int i = 0; i < 3; ++i)
+                    addHex(b, i, j, k, false);
+        b.addElement(CellType::QUAD4, {b.gridNode(0, 0, 0), b.gridNode(2, 0, 0),
+                                       b.gridNode(2, 2, 0), b.gridNode(0, 2, 0)});
+        b.addElement(CellType::QUAD4, {b.gridNode(2, 0, 0), b.gridNode(4, 0, 0),
+                                       b.gridNode(4, 2, 0), b.gridNode(2, 2, 0)});
+        b.addElement(CellType::LINE2, {b.gridNode(0, 0, 0), b.gridNode(0, 0, 2)});
+        domains.emplace_back("hex 3x2x2 with shells and a beam", b.build());
+    }
 
     std::mt19937_64 random(20240611);
     for (auto const& [label, domain] : domains)
