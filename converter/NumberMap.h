@@ -23,7 +23,7 @@ public:
     using key_type = std::uint64_t;
     using mapped_type = Mapped;
     using value_type = std::pair<key_type, mapped_type>;
-    using const_iterator = std::vector<value_type>::const_iterator;
+    using const_iterator = typename std::vector<value_type>::const_iterator;
 
     BasicNumberMap() = default;
     /// Like a map built from the list: the first entry of a number counts.
