@@ -191,12 +191,16 @@ public:
 
     bool isEdge(unsigned i, unsigned j) const override
     {
-        for (unsigned e = 0; e < Rule::n_edges; ++e)
+        // A point has a one-entry placeholder edge table and no edges.
+        if constexpr (Rule::n_edges > 0)
         {
-            auto const& row = Rule::edge_nodes[e];
-            if ((row[0] == i && row[1] == j) || (row[0] == j && row[1] == i))
+            for (unsigned e = 0; e < Rule::n_edges; ++e)
             {
-                return true;
+                auto const& row = Rule::edge_nodes[e];
+                if ((row[0] == i && row[1] == j) || (row[0] == j && row[1] == i))
+                {
+                    return true;
+                }
             }
         }
         return false;
