@@ -38,8 +38,8 @@ void dataInitialConditions(ReaderState& state, std::string_view line)
 
 namespace
 {
-/// Labels mostly come in ascending order; with the end as hint the map then
-/// appends without searching (any other label is looked up as usual).
+/// Values are gathered in the order given; when the deck is read they
+/// become the model's map, the last value of a label winning.
 void setTemperature(ReaderState& state, std::uint64_t label, double temperature)
 {
     state.temperatures.emplace_back(label, temperature);
