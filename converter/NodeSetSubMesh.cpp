@@ -133,8 +133,8 @@ class FaceCollector
 {
 public:
     FaceCollector(MeshLib::Mesh const& domain, NodeSet const& set, bool use_faces)
-        : domain_(domain), set_(set), use_faces_(use_faces),
-          region_flag_(domain.getElementCount(), 0)
+        : domain_(domain), set_(set), region_flag_(domain.getElementCount(), 0),
+          layouts_(use_faces)
     {
     }
 
@@ -280,9 +280,8 @@ private:
 
     MeshLib::Mesh const& domain_;
     NodeSet const& set_;
-    bool const use_faces_;
     std::vector<std::uint8_t> region_flag_;  // per element: 0 unknown, 1 no, 2 region
-    BoundaryLayouts layouts_{use_faces_};
+    BoundaryLayouts layouts_;
 };
 
 /// The mesh of the kept faces followed by point elements on the set nodes

@@ -17,10 +17,10 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <mutex>
-#include <thread>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 
 namespace
 {
