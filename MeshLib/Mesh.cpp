@@ -94,6 +94,13 @@ void Mesh::buildConnectedElements() const
     }
 }
 
+void Mesh::releaseConnectedElements() const
+{
+    connected_built_ = false;
+    std::vector<std::size_t>().swap(connected_offsets_);
+    std::vector<Element*>().swap(connected_);
+}
+
 std::span<Element* const> Mesh::getConnectedElements(Node const& node) const
 {
     buildConnectedElements();

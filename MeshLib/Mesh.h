@@ -49,6 +49,13 @@ public:
     /// an element listing the node twice appears twice.
     std::span<Element* const> getConnectedElements(Node const& node) const;
 
+    /// Builds the connected-element lists now; they are otherwise built on
+    /// first use. Once built, getConnectedElements() only reads and may be
+    /// called from several threads at once.
+    void buildConnectedElements() const;
+    /// Frees the connected-element lists; they are built again if asked for.
+    void releaseConnectedElements() const;
+
     /// Fills the neighbour slots of all elements from shared corner nodes.
     void computeElementNeighbors();
 
@@ -60,17 +67,14 @@ public:
     bool ownsItems() const { return owns_items_; }
 
 private:
-    /// Builds the connected-element lists on first use: a mesh that is
-    /// only written never needs them.
-    void buildConnectedElements() const;
-
     std::size_t id_;
     unsigned dimension_ = 0;
     std::string name_;
     std::vector<Node*> nodes_;
     std::vector<Element*> elements_;
     Properties properties_;
-    // Connected-element lists in one block: the list of node i is
+    // Connected-element lists in one block, built on first use (a mesh that
+    // is only written never needs them): the list of node i is
     // connected_[connected_offsets_[i] .. connected_offsets_[i + 1]).
     mutable std::vector<std::size_t> connected_offsets_;
     mutable std::vector<Element*> connected_;

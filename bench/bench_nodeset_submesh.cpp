@@ -56,6 +56,23 @@ void allNodes(benchmark::State& state)
 }
 BENCHMARK(allNodes)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity();
 
+// Only the face collection of the all-nodes mesh, without building it.
+void allNodeFaces(benchmark::State& state)
+{
+    BaseLib::setConsoleLogLevel("warn");
+    auto const domain = hexBlock(static_cast<int>(state.range(0)));
+    std::vector<std::uint64_t> list(domain->getNodeCount());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        list[i] = i;
+    domain->buildConnectedElements();
+    for (auto _ : state)
+    {
+        NodeSetFaces faces(*domain, list);
+        benchmark::DoNotOptimize(faces);
+    }
+}
+BENCHMARK(allNodeFaces)->Arg(100)->Unit(benchmark::kMillisecond);
+
 void bottomFace(benchmark::State& state)
 {
     BaseLib::setConsoleLogLevel("warn");

@@ -284,11 +284,45 @@ private:
     BoundaryLayouts layouts_;
 };
 
-/// The mesh of the kept faces followed by point elements on the set nodes
-/// that no kept face uses.
-std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(
-    MeshLib::Mesh const& domain, std::string const& name, NodeSet const& set,
-    std::vector<KeptFace> const& kept, bool const use_faces)
+/// A set node that no kept face uses, with the element its point element
+/// refers to: the first element using it, 0 when none does.
+struct InteriorNode
+{
+    std::uint64_t node;
+    std::uint64_t bulk_element;
+};
+
+std::vector<InteriorNode> interiorNodes(MeshLib::Mesh const& domain, NodeSet const& set,
+                                        std::vector<KeptFace> const& kept, bool const use_faces)
+{
+    std::vector<std::uint8_t> on_face(domain.getNodeCount(), 0);
+    for (auto const& face : kept)
+    {
+        auto const& e = *domain.getElement(elementOf(face.face));
+        for (auto const k : SubMesh::boundaryNodeIndices(e, use_faces, faceOf(face.face)))
+        {
+            on_face[e.getNode(k)->getID()] = 1;
+        }
+    }
+    std::vector<InteriorNode> interior;
+    for (auto const n : set.nodes)
+    {
+        if (on_face[n] == 0)
+        {
+            auto const connected = domain.getConnectedElements(*domain.getNode(n));
+            interior.push_back({n, connected.empty() ? 0 : connected.front()->getID()});
+        }
+    }
+    return interior;
+}
+
+/// The mesh of the kept faces followed by point elements on the interior
+/// set nodes.
+std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
+                                                std::string const& name,
+                                                std::vector<KeptFace> const& kept,
+                                                std::vector<InteriorNode> const& interior,
+                                                bool const use_faces)
 {
     SubMesh::LocalNodeMap local(domain.getNodeCount());
     // Local node indices of every kept face, face after face.
@@ -304,15 +338,9 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(
         }
         face_start.push_back(face_nodes.size());
     }
-
-    std::vector<std::uint64_t> interior;
-    for (auto const n : set.nodes)
+    for (auto const& n : interior)
     {
-        if (!local.contains(n))
-        {
-            local.add(n);
-            interior.push_back(n);
-        }
+        local.add(n.node);
     }
     if (!interior.empty())
     {
@@ -348,11 +376,10 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(
         bulk_element_ids.push_back(kept[f].bulk_element);
     }
 
-    for (auto const n : interior)
+    for (auto const& n : interior)
     {
-        elements.push_back(SubMesh::createPointElement(nodes[local.localIndex(n)].get()));
-        auto const& connected = domain.getConnectedElements(*domain.getNode(n));
-        bulk_element_ids.push_back(connected.empty() ? 0 : connected.front()->getID());
+        elements.push_back(SubMesh::createPointElement(nodes[local.localIndex(n.node)].get()));
+        bulk_element_ids.push_back(n.bulk_element);
     }
 
     if (elements.empty())
@@ -403,6 +430,38 @@ std::unique_ptr<MeshLib::Mesh> createVertexSubMesh(
 }
 }  // namespace
 
+struct NodeSetFaces::Data
+{
+    bool use_faces = false;
+    bool searched = false;  // faces (3D) or edges (2D) were looked for
+    std::vector<KeptFace> kept;
+    std::size_t dropped = 0;
+    std::vector<InteriorNode> interior;  // when some face is kept
+};
+
+NodeSetFaces::NodeSetFaces(MeshLib::Mesh const& domain,
+                           std::vector<std::uint64_t> const& node_indices)
+    : data_(std::make_unique<Data>())
+{
+    unsigned const dimension = domain.getDimension();
+    if (dimension == 2 || dimension == 3)
+    {
+        NodeSet const set(node_indices, domain.getNodeCount());
+        data_->use_faces = dimension == 3;
+        data_->searched = true;
+        FaceCollector collector(domain, set, data_->use_faces);
+        data_->kept = collector.collect(data_->dropped);
+        if (!data_->kept.empty())
+        {
+            data_->interior = interiorNodes(domain, set, data_->kept, data_->use_faces);
+        }
+    }
+}
+
+NodeSetFaces::~NodeSetFaces() = default;
+NodeSetFaces::NodeSetFaces(NodeSetFaces&&) noexcept = default;
+NodeSetFaces& NodeSetFaces::operator=(NodeSetFaces&&) noexcept = default;
+
 std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(
     MeshLib::Mesh const& domain, std::string const& name,
     std::vector<std::uint64_t> const& node_indices)
@@ -412,27 +471,32 @@ std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(
         ZEB_WARN("Empty node set for sub-mesh '{:s}'", name);
         return nullptr;
     }
+    return createNodeSetSubMesh(domain, name, node_indices, NodeSetFaces(domain, node_indices));
+}
 
-    NodeSet const set(node_indices, domain.getNodeCount());
-    unsigned const dimension = domain.getDimension();
-
-    std::vector<KeptFace> kept;
-    if (dimension == 2 || dimension == 3)
+std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(
+    MeshLib::Mesh const& domain, std::string const& name,
+    std::vector<std::uint64_t> const& node_indices, NodeSetFaces const& faces)
+{
+    if (node_indices.empty())
     {
-        bool const use_faces = dimension == 3;
-        FaceCollector collector(domain, set, use_faces);
-        std::size_t dropped = 0;
-        kept = collector.collect(dropped);
-        if (dropped > 0)
+        ZEB_WARN("Empty node set for sub-mesh '{:s}'", name);
+        return nullptr;
+    }
+
+    auto const& data = faces.data();
+    if (data.searched)
+    {
+        if (data.dropped > 0)
         {
             ZEB_INFO(
                 "Sub-mesh '{:s}': dropped {:d} duplicated/interior faces of the "
                 "volume node-set region (kept {:d} unique faces).",
-                name, dropped, kept.size());
+                name, data.dropped, data.kept.size());
         }
-        if (!kept.empty())
+        if (!data.kept.empty())
         {
-            return buildFaceSubMesh(domain, name, set, kept, use_faces);
+            return buildFaceSubMesh(domain, name, data.kept, data.interior, data.use_faces);
         }
     }
     return createVertexSubMesh(domain, name, node_indices);

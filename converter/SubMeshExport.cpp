@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -279,15 +280,37 @@ void exportDerivedSurface(MeshLib::Mesh const& domain, InpModel& model,
     exportSurface(domain, model, surface_name, stem, context, writer);
 }
 
-void exportAllNodes(MeshLib::Mesh const& domain, std::string const& stem, SubMeshWriter& writer)
+/// Every domain node, ascending.
+std::vector<std::uint64_t> allNodeIndices(MeshLib::Mesh const& domain)
 {
     std::vector<std::uint64_t> all(domain.getNodeCount());
     for (std::uint64_t i = 0; i < all.size(); ++i)
     {
         all[i] = i;
     }
+    return all;
+}
+
+/// The all-nodes mesh of `all` (allNodeIndices()), from its faces when they
+/// were collected beforehand.
+void exportAllNodes(MeshLib::Mesh const& domain, std::vector<std::uint64_t> const& all,
+                    std::future<NodeSetFaces> faces, std::string const& stem,
+                    SubMeshWriter& writer)
+{
     auto const mesh_name = MeshNames::allNodesMeshName(stem);
-    auto mesh = createNodeSetSubMesh(domain, mesh_name, all);
+    std::unique_ptr<MeshLib::Mesh> mesh;
+    if (faces.valid())
+    {
+        auto const collected = faces.get();
+        // The connected-element lists serve the node sets and volumes, which
+        // are all done now; freed, they make room for the all-nodes mesh.
+        domain.releaseConnectedElements();
+        mesh = createNodeSetSubMesh(domain, mesh_name, all, collected);
+    }
+    else
+    {
+        mesh = createNodeSetSubMesh(domain, mesh_name, all);
+    }
     if (!mesh)
     {
         return;
@@ -363,6 +386,22 @@ SubMeshExportResult exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model
     // About one domain's worth of copied meshes may wait for the writer.
     SubMeshWriter writer(output_directory, result.written_meshes,
                          domain.getNodeCount() + domain.getElementCount());
+
+    // The all-nodes mesh comes late in the plan, and its faces take longest
+    // to collect. Collecting logs nothing and only reads the domain, so it
+    // runs on another thread while the meshes before it are built.
+    std::vector<std::uint64_t> all_nodes;
+    std::future<NodeSetFaces> all_node_faces;
+    if (!model.node_temperatures.empty())
+    {
+        all_nodes = allNodeIndices(domain);
+        if (!all_nodes.empty())
+        {
+            domain.buildConnectedElements();
+            all_node_faces = std::async(std::launch::async, [&domain, &all_nodes]
+                                        { return NodeSetFaces(domain, all_nodes); });
+        }
+    }
     exportNodeSets(domain, model, node_number_map, stem, writer);
 
     auto const element_offsets = buildElementOffsetMap(model);
@@ -398,7 +437,7 @@ SubMeshExportResult exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model
 
     if (!model.node_temperatures.empty())
     {
-        exportAllNodes(domain, stem, writer);
+        exportAllNodes(domain, all_nodes, std::move(all_node_faces), stem, writer);
     }
 
     for (auto const& step : model.steps)
