@@ -44,9 +44,18 @@ std::unique_ptr<Mesh> Mesh::viewOf(std::string name, Mesh const& source)
     return view;
 }
 
+std::unique_ptr<Mesh> Mesh::inStorage(std::string name, std::vector<Node*> nodes,
+                                      std::vector<Element*> elements,
+                                      std::unique_ptr<ItemStorage> storage)
+{
+    auto mesh = std::make_unique<Mesh>(std::move(name), std::move(nodes), std::move(elements));
+    mesh->storage_ = std::move(storage);
+    return mesh;
+}
+
 Mesh::~Mesh()
 {
-    if (!owns_items_)
+    if (!owns_items_ || storage_)
     {
         return;
     }
@@ -72,10 +81,11 @@ void Mesh::buildConnectedElements() const
     connected_offsets_.assign(n_nodes + 1, 0);
     for (auto const* e : elements_)
     {
+        auto const* const nodes = e->getNodes();
         unsigned const n = e->getNodeCount();
         for (unsigned k = 0; k < n; ++k)
         {
-            ++connected_offsets_[e->getNode(k)->getID() + 1];
+            ++connected_offsets_[nodes[k]->getID() + 1];
         }
     }
     for (std::size_t i = 0; i < n_nodes; ++i)
@@ -86,10 +96,11 @@ void Mesh::buildConnectedElements() const
     std::vector<std::size_t> fill(connected_offsets_.begin(), connected_offsets_.end() - 1);
     for (auto* e : elements_)
     {
+        auto const* const nodes = e->getNodes();
         unsigned const n = e->getNodeCount();
         for (unsigned k = 0; k < n; ++k)
         {
-            connected_[fill[e->getNode(k)->getID()]++] = e;
+            connected_[fill[nodes[k]->getID()]++] = e;
         }
     }
 }

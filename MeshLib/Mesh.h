@@ -59,6 +59,18 @@ public:
     /// Fills the neighbour slots of all elements from shared corner nodes.
     void computeElementNeighbors();
 
+    /// Holds the nodes and elements of a mesh in a few large blocks.
+    class ItemStorage
+    {
+    public:
+        virtual ~ItemStorage() = default;
+    };
+    /// An owned mesh of nodes and elements that `storage` holds: they are
+    /// freed with it, not one by one.
+    static std::unique_ptr<Mesh> inStorage(std::string name, std::vector<Node*> nodes,
+                                           std::vector<Element*> elements,
+                                           std::unique_ptr<ItemStorage> storage);
+
     /// A mesh over the nodes and elements of `source`, in the same order,
     /// without copying them and without properties. The view does not own
     /// them: `source` must outlive it, and neither renumbers them.
@@ -81,6 +93,7 @@ private:
     mutable bool connected_built_ = false;
     bool compute_element_neighbors_;
     bool owns_items_ = true;
+    std::unique_ptr<ItemStorage> storage_;  // holds the items when set
 };
 
 /// An owned mesh of the given nodes and elements, without neighbours and

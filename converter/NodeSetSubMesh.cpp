@@ -5,14 +5,19 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "BaseLib/Logging.h"
 #include "MeshLib/Elements/Element.h"
+#include "MeshLib/Elements/Elements.h"
+#include "MeshLib/ItemArray.h"
 #include "MeshLib/Mesh.h"
+#include "MeshLib/MeshItemType.h"
 #include "MeshLib/Node.h"
+#include "MeshLib/Utils/addPropertyToMesh.h"
 #include "converter/SubMeshCommon.h"
 
 namespace
@@ -58,9 +63,13 @@ struct NodeSet
         {
             std::sort(nodes.begin(), nodes.end());
         }
+        every_node = nodes.size() == node_count;
     }
 
-    bool contains(std::uint64_t i) const { return i < member.size() && member[i] != 0; }
+    /// For a node of the domain.
+    bool contains(std::uint64_t i) const { return every_node || member[i] != 0; }
+
+    bool every_node = false;
 };
 
 /// The faces (3D) or edges of one cell type: local node indices, the number
@@ -75,6 +84,7 @@ struct BoundaryLayout
     std::array<std::span<unsigned const>, 6> local{};
     std::array<unsigned, 6> base{};
     std::array<std::uint8_t, 8> faces_at_corner{};  // bit i: face i
+    std::array<std::uint8_t, 6> corners_of_face{};  // bit j: element corner j
 };
 
 class BoundaryLayouts
@@ -104,6 +114,7 @@ public:
                     auto const j = layout->local[i][k];
                     assert(j < layout->corner_count);
                     layout->faces_at_corner[j] |= static_cast<std::uint8_t>(1u << i);
+                    layout->corners_of_face[i] |= static_cast<std::uint8_t>(1u << j);
                 }
             }
         }
@@ -198,17 +209,18 @@ private:
         auto const* const nodes = e.getNodes();
         std::array<std::uint64_t, 8> corner{};
         unsigned faces = 0;
+        unsigned ruled_out = 0;  // bit j: corner j is below n or not in the set
         for (unsigned j = 0; j < layout.corner_count; ++j)
         {
-            corner[j] = nodes[j]->getID();
-            if (corner[j] == n)
-            {
-                faces |= layout.faces_at_corner[j];
-            }
+            std::uint64_t const id = nodes[j]->getID();
+            corner[j] = id;
+            faces |= id == n ? layout.faces_at_corner[j] : 0u;
+            // A face with a smaller corner is found from that corner.
+            ruled_out |= static_cast<unsigned>(id < n || !set_.contains(id)) << j;
         }
         for (unsigned i = 0; faces != 0; ++i, faces >>= 1)
         {
-            if ((faces & 1u) == 0)
+            if ((faces & 1u) == 0 || (layout.corners_of_face[i] & ruled_out) != 0)
             {
                 continue;
             }
@@ -216,18 +228,9 @@ private:
             // written stalls on the store.
             auto& [key, ref] = bucket.emplace_back();
             key.size = static_cast<std::uint8_t>(layout.base[i]);
-            bool qualifies = true;
-            for (unsigned k = 0; k < key.size && qualifies; ++k)
+            for (unsigned k = 0; k < key.size; ++k)
             {
-                std::uint64_t const id = corner[layout.local[i][k]];
-                // A face with a smaller corner is found from that corner.
-                qualifies = id >= n && set_.contains(id);
-                key.nodes[k] = id;
-            }
-            if (!qualifies)
-            {
-                bucket.pop_back();
-                continue;
+                key.nodes[k] = corner[layout.local[i][k]];
             }
             SubMesh::sortKey(key);
             ref = packFace(e.getID(), i);
@@ -236,14 +239,20 @@ private:
 
     bool isRegionElement(std::size_t element)
     {
+        if (set_.every_node)
+        {
+            return true;
+        }
         auto& flag = region_flag_[element];
         if (flag == 0)
         {
             auto const& e = *domain_.getElement(element);
+            auto const* const nodes = e.getNodes();
+            unsigned const corners = e.getBaseNodeCount();
             bool all_in = true;
-            for (unsigned k = 0; k < e.getBaseNodeCount() && all_in; ++k)
+            for (unsigned k = 0; k < corners && all_in; ++k)
             {
-                all_in = set_.contains(e.getNode(k)->getID());
+                all_in = set_.contains(nodes[k]->getID());
             }
             flag = all_in ? 2 : 1;
         }
@@ -316,6 +325,21 @@ std::vector<InteriorNode> interiorNodes(MeshLib::Mesh const& domain, NodeSet con
     return interior;
 }
 
+/// The nodes and elements of a node-set mesh: nodes and point elements in
+/// one block each, as the all-nodes mesh has a node and a point element for
+/// nearly every domain node.
+struct NodeSetMeshItems final : MeshLib::Mesh::ItemStorage
+{
+    NodeSetMeshItems(std::size_t node_count, std::size_t point_count)
+        : nodes(node_count), points(point_count)
+    {
+    }
+
+    MeshLib::ItemArray<MeshLib::Node> nodes;
+    std::vector<std::unique_ptr<MeshLib::Element>> faces;
+    MeshLib::ItemArray<MeshLib::Point> points;
+};
+
 /// The mesh of the kept faces followed by point elements on the interior
 /// set nodes.
 std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
@@ -350,10 +374,16 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
             name, interior.size());
     }
 
-    auto nodes = SubMesh::copyDomainNodes(domain, local.bulkIds());
+    auto items = std::make_unique<NodeSetMeshItems>(local.bulkIds().size(), interior.size());
+    std::vector<MeshLib::Node*> nodes;
+    nodes.reserve(local.bulkIds().size());
+    for (auto const i : local.bulkIds())
+    {
+        nodes.push_back(items->nodes.emplace(domain.getNode(i)->asArray()));
+    }
     unsigned const dimension = domain.getDimension();
 
-    std::vector<std::unique_ptr<MeshLib::Element>> elements;
+    std::vector<MeshLib::Element*> elements;
     std::vector<std::uint64_t> bulk_element_ids;
     elements.reserve(kept.size() + interior.size());
     bulk_element_ids.reserve(kept.size() + interior.size());
@@ -363,7 +393,7 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
         face_node_pointers.clear();
         for (std::size_t k = face_start[f]; k < face_start[f + 1]; ++k)
         {
-            face_node_pointers.push_back(nodes[face_nodes[k]].get());
+            face_node_pointers.push_back(nodes[face_nodes[k]]);
         }
         auto element = SubMesh::createFaceElement(face_node_pointers, dimension);
         if (!element)
@@ -372,13 +402,15 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
                      face_node_pointers.size());
             continue;
         }
-        elements.push_back(std::move(element));
+        elements.push_back(element.get());
+        items->faces.push_back(std::move(element));
         bulk_element_ids.push_back(kept[f].bulk_element);
     }
 
     for (auto const& n : interior)
     {
-        elements.push_back(SubMesh::createPointElement(nodes[local.localIndex(n.node)].get()));
+        elements.push_back(items->points.emplace(
+            std::array<MeshLib::Node*, 1>{nodes[local.localIndex(n.node)]}));
         bulk_element_ids.push_back(n.bulk_element);
     }
 
@@ -388,8 +420,14 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
         return nullptr;
     }
 
-    auto mesh = SubMesh::buildSubMesh(name, std::move(nodes), std::move(elements),
-                                      local.bulkIds(), &bulk_element_ids);
+    auto bulk_node_ids = local.takeBulkIds();
+    local = SubMesh::LocalNodeMap(0);  // its per-domain-node table is not needed any more
+    auto mesh = MeshLib::Mesh::inStorage(name, std::move(nodes), std::move(elements),
+                                         std::move(items));
+    MeshLib::addPropertyToMesh(*mesh, "bulk_node_ids", MeshLib::MeshItemType::Node, 1,
+                               std::move(bulk_node_ids));
+    MeshLib::addPropertyToMesh(*mesh, "bulk_element_ids", MeshLib::MeshItemType::Cell, 1,
+                               std::move(bulk_element_ids));
     ZEB_INFO("Sub-mesh '{:s}': {:d} nodes, {:d} elements", name, mesh->getNodeCount(),
              mesh->getElementCount());
     return mesh;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace MeshLib
@@ -138,6 +139,8 @@ public:
     void reserve(std::size_t n) { bulk_ids_.reserve(n); }
     /// Domain node index of every local node, in local order.
     std::vector<std::uint64_t> const& bulkIds() const { return bulk_ids_; }
+    /// The same, taken out of the map.
+    std::vector<std::uint64_t> takeBulkIds() { return std::move(bulk_ids_); }
 
 private:
     std::vector<std::size_t> local_plus_one_;  ///< per domain node; 0 when not met

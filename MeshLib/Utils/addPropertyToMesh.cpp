@@ -10,12 +10,15 @@
 
 namespace MeshLib
 {
-void addPropertyToMesh(Mesh& mesh, std::string_view name, MeshItemType item_type,
-                       int number_of_components, std::span<std::size_t const> values)
+namespace
+{
+/// The new, empty vector for `n_values` values; fatal as addPropertyToMesh().
+PropertyVector<std::size_t>* newPropertyForValues(Mesh& mesh, std::string_view name,
+                                                  MeshItemType item_type,
+                                                  int number_of_components, std::size_t n_values)
 {
     std::size_t const n_tuples =
-        number_of_components > 0 ? values.size() / static_cast<std::size_t>(number_of_components)
-                                 : 0;
+        number_of_components > 0 ? n_values / static_cast<std::size_t>(number_of_components) : 0;
     if (item_type == MeshItemType::Node && n_tuples != mesh.getNodeCount())
     {
         ZEB_FATAL_IN("MeshLib::addPropertyToMesh",
@@ -37,7 +40,23 @@ void addPropertyToMesh(Mesh& mesh, std::string_view name, MeshItemType item_type
         ZEB_FATAL_IN("MeshLib::addPropertyToMesh", "Error while creating PropertyVector '{:s}'.",
                      name);
     }
-    vector->assign(values.begin(), values.end());
+    return vector;
+}
+}  // namespace
+
+void addPropertyToMesh(Mesh& mesh, std::string_view name, MeshItemType item_type,
+                       int number_of_components, std::span<std::size_t const> values)
+{
+    newPropertyForValues(mesh, name, item_type, number_of_components, values.size())
+        ->assign(values.begin(), values.end());
+}
+
+void addPropertyToMesh(Mesh& mesh, std::string_view name, MeshItemType item_type,
+                       int number_of_components, std::vector<std::size_t>&& values)
+{
+    auto* vector =
+        newPropertyForValues(mesh, name, item_type, number_of_components, values.size());
+    static_cast<std::vector<std::size_t>&>(*vector) = std::move(values);
 }
 
 PropertyVector<int> const* getMaterialIDs(Mesh const& mesh)

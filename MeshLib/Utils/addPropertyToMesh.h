@@ -21,6 +21,10 @@ class Mesh;
 void addPropertyToMesh(Mesh& mesh, std::string_view name,
                        MeshItemType item_type, int number_of_components,
                        std::span<std::size_t const> values);
+/// The same, taking the values over instead of copying them.
+void addPropertyToMesh(Mesh& mesh, std::string_view name,
+                       MeshItemType item_type, int number_of_components,
+                       std::vector<std::size_t>&& values);
 
 /// The mesh's "MaterialIDs" vector (int, cell, one component), or null
 /// (with a warning when a vector of that name has another form).
