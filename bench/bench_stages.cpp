@@ -3,7 +3,8 @@
 // and the teardown of what the driver holds.
 //   bench_stages deck.inp [output_directory]
 // Prints one line per stage: name, seconds, resident and peak resident
-// memory (MiB) after the stage.
+// memory (MiB) after the stage, and the processor time of all threads
+// during the stage.
 
 #include "BaseLib/Allocator.h"
 #include "BaseLib/Logging.h"
@@ -23,6 +24,8 @@
 #include <fstream>
 #include <map>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -55,10 +58,24 @@ std::pair<double, double> residentMiB()
     return {rss, hwm};
 }
 
+/// User and system time of the whole process so far, in seconds.
+double processorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto const seconds = [](timeval const& t)
+    { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void report(char const* stage, double seconds)
 {
+    static double processor_before = 0;
+    double const processor = processorSeconds();
     auto const [rss, hwm] = residentMiB();
-    std::printf("%s %.3f rss_MiB %.0f peak_MiB %.0f\n", stage, seconds, rss, hwm);
+    std::printf("%s %.3f rss_MiB %.0f peak_MiB %.0f cpu_s %.3f\n", stage, seconds, rss, hwm,
+                processor - processor_before);
+    processor_before = processor;
 }
 } // namespace
 

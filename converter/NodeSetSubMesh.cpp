@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <future>
 #include <span>
 #include <vector>
 
@@ -149,13 +150,14 @@ public:
     {
     }
 
-    std::vector<KeptFace> collect(std::size_t& dropped)
+    /// The kept faces whose smallest corner is one of `nodes` (set nodes,
+    /// ascending), in key order; counts the dropped keys into `dropped`.
+    std::vector<KeptFace> collect(std::span<std::uint64_t const> nodes, std::size_t& dropped)
     {
         unsigned const dimension = domain_.getDimension();
         std::vector<KeptFace> kept;
         std::vector<std::pair<FaceKey, FaceRef>> bucket;
-        dropped = 0;
-        for (auto const n : set_.nodes)
+        for (auto const n : nodes)
         {
             bucket.clear();
             MeshLib::Element const* previous = nullptr;
@@ -478,21 +480,56 @@ struct NodeSetFaces::Data
 };
 
 NodeSetFaces::NodeSetFaces(MeshLib::Mesh const& domain,
-                           std::vector<std::uint64_t> const& node_indices)
+                           std::vector<std::uint64_t> const& node_indices, unsigned threads)
     : data_(std::make_unique<Data>())
 {
     unsigned const dimension = domain.getDimension();
-    if (dimension == 2 || dimension == 3)
+    if (dimension != 2 && dimension != 3)
     {
-        NodeSet const set(node_indices, domain.getNodeCount());
-        data_->use_faces = dimension == 3;
-        data_->searched = true;
+        return;
+    }
+    NodeSet const set(node_indices, domain.getNodeCount());
+    data_->use_faces = dimension == 3;
+    data_->searched = true;
+
+    // Each node's faces are decided on their own, so the set's nodes may be
+    // split into consecutive ranges collected side by side; the ranges'
+    // faces, one after the other, are the faces in key order.
+    constexpr std::size_t min_nodes_per_thread = 50'000;
+    std::size_t const parts = std::clamp<std::size_t>(
+        set.nodes.size() / min_nodes_per_thread, 1, std::max(threads, 1u));
+    std::vector<std::vector<KeptFace>> kept(parts);
+    std::vector<std::size_t> dropped(parts, 0);
+    auto const collectPart = [&](std::size_t const p)
+    {
+        auto const begin = set.nodes.size() * p / parts;
+        auto const end = set.nodes.size() * (p + 1) / parts;
         FaceCollector collector(domain, set, data_->use_faces);
-        data_->kept = collector.collect(data_->dropped);
-        if (!data_->kept.empty())
-        {
-            data_->interior = interiorNodes(domain, set, data_->kept, data_->use_faces);
-        }
+        kept[p] = collector.collect(std::span(set.nodes).subspan(begin, end - begin), dropped[p]);
+    };
+    std::vector<std::future<void>> helpers;
+    for (std::size_t p = 1; p < parts; ++p)
+    {
+        helpers.push_back(std::async(std::launch::async, collectPart, p));
+    }
+    collectPart(0);
+    for (auto& helper : helpers)
+    {
+        helper.get();
+    }
+
+    data_->kept = std::move(kept[0]);
+    for (std::size_t p = 1; p < parts; ++p)
+    {
+        data_->kept.insert(data_->kept.end(), kept[p].begin(), kept[p].end());
+    }
+    for (auto const d : dropped)
+    {
+        data_->dropped += d;
+    }
+    if (!data_->kept.empty())
+    {
+        data_->interior = interiorNodes(domain, set, data_->kept, data_->use_faces);
     }
 }
 

@@ -17,11 +17,13 @@ class Mesh;
 /// The faces or edges a node set's boundary mesh is made of: the first half
 /// of createNodeSetSubMesh(), which logs nothing. It only reads the domain,
 /// so it may run on another thread while the domain stays unchanged, once
-/// the domain's connected-element lists are built.
+/// the domain's connected-element lists are built. A large set is collected
+/// on up to `threads` threads (the result is the same).
 class NodeSetFaces
 {
 public:
-    NodeSetFaces(MeshLib::Mesh const& domain, std::vector<std::uint64_t> const& node_indices);
+    NodeSetFaces(MeshLib::Mesh const& domain, std::vector<std::uint64_t> const& node_indices,
+                 unsigned threads = 1);
     ~NodeSetFaces();
     NodeSetFaces(NodeSetFaces&&) noexcept;
     NodeSetFaces& operator=(NodeSetFaces&&) noexcept;

@@ -14,6 +14,7 @@
 #include "converter/VolumeSubMesh.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -42,7 +43,7 @@ public:
     SubMeshWriter(std::string output_directory, std::vector<std::string>& written,
                   std::size_t queue_budget)
         : output_directory_(std::move(output_directory)), written_(written),
-          queue_budget_(queue_budget), worker_([this] { run(); })
+          queue_budget_(queue_budget), workers_{std::thread([this] { run(); }), std::thread([this] { run(); })}
     {
     }
 
@@ -103,11 +104,20 @@ private:
             std::lock_guard lock(mutex_);
             done_ = true;
         }
-        work_.notify_one();
-        if (worker_.joinable())
+        work_.notify_all();
+        for (auto& worker : workers_)
         {
-            worker_.join();
+            if (worker.joinable())
+            {
+                worker.join();
+            }
         }
+    }
+
+    bool failed()
+    {
+        std::lock_guard lock(mutex_);
+        return failure_ != nullptr;
     }
 
     void run()
@@ -127,7 +137,7 @@ private:
                 queued_weight_ -= job.weight;
             }
             room_.notify_one();
-            if (failure_)
+            if (failed())
             {
                 continue;  // the conversion fails; drop what is left
             }
@@ -137,6 +147,7 @@ private:
             }
             catch (...)
             {
+                std::lock_guard lock(mutex_);
                 failure_ = std::current_exception();
             }
         }
@@ -151,8 +162,8 @@ private:
     std::deque<Job> queue_;
     std::size_t queued_weight_ = 0;
     bool done_ = false;
-    std::exception_ptr failure_;  // written by the writer only, read after join
-    std::thread worker_;
+    std::exception_ptr failure_;  // set by a writer under the mutex, read after join
+    std::array<std::thread, 2> workers_;
 };
 
 /// Adds a single-face surface under `name` unless the model has one already.
@@ -389,7 +400,7 @@ SubMeshExportResult exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model
 
     // The all-nodes mesh comes late in the plan, and its faces take longest
     // to collect. Collecting logs nothing and only reads the domain, so it
-    // runs on another thread while the meshes before it are built.
+    // runs on other threads (two) while the meshes before it are built.
     std::vector<std::uint64_t> all_nodes;
     std::future<NodeSetFaces> all_node_faces;
     if (!model.node_temperatures.empty())
@@ -399,7 +410,7 @@ SubMeshExportResult exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model
         {
             domain.buildConnectedElements();
             all_node_faces = std::async(std::launch::async, [&domain, &all_nodes]
-                                        { return NodeSetFaces(domain, all_nodes); });
+                                        { return NodeSetFaces(domain, all_nodes, 2); });
         }
     }
     exportNodeSets(domain, model, node_number_map, stem, writer);

@@ -11,6 +11,9 @@
 #include <vtkUnstructuredGrid.h>
 #include <vtkVariant.h>
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <sstream>
@@ -123,6 +126,55 @@ TEST_F(MappedCoordinates, TupleCopiesIntoAnotherArrayReadTheNodes)
     EXPECT_THAT(std::vector<double>(range->GetPointer(0), range->GetPointer(0) + 3),
                 ElementsAre(4, 5, 6));
     EXPECT_EQ(vtk.text(), "");
+}
+
+// The writer asks for the coordinates' ranges; ours are read straight from
+// the nodes and must be bit for bit what VTK computes for an ordinary array.
+TEST(MappedCoordinateRanges, AreVtksOwn)
+{
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    double const inf = std::numeric_limits<double>::infinity();
+    std::vector<std::vector<std::array<double, 3>>> const cases = {
+        {},
+        {{1, 2, 3}},
+        {{1, 2, 3}, {4, 5, 6}, {-7, 0.5, 1e-3}},
+        {{0.1, 0.2, 0.3}, {1e300, -1e300, 0}, {-0.0, 0.0, 5e-324}},
+        {{1, nan, 3}, {4, 5, 6}},
+        {{nan, nan, nan}},
+        {{inf, 0, 0}, {-inf, 1, 2}},
+    };
+    auto const bits = [](double const* values, int n)
+    {
+        std::vector<std::uint64_t> b(static_cast<std::size_t>(n));
+        std::memcpy(b.data(), values, b.size() * sizeof(double));
+        return b;
+    };
+    for (std::size_t k = 0; k < cases.size(); ++k)
+    {
+        std::vector<Node*> nodes;
+        vtkNew<vtkDoubleArray> plain;
+        plain->SetNumberOfComponents(3);
+        for (auto const& x : cases[k])
+        {
+            nodes.push_back(new Node(x));
+            plain->InsertNextTuple(x.data());
+        }
+        vtkNew<Coordinates> mapped;
+        mapped->setNodes(nodes);
+        for (int const component : {-1, 0, 1, 2})
+        {
+            double expected[2] = {0, 0};
+            double actual[2] = {0, 0};
+            plain->GetRange(expected, component);
+            mapped->GetRange(actual, component);
+            EXPECT_EQ(bits(actual, 2), bits(expected, 2))
+                << "case " << k << ", component " << component;
+        }
+        for (auto* n : nodes)
+        {
+            delete n;
+        }
+    }
 }
 
 TEST_F(MappedCoordinates, ModifyingOperationsAreRefused)

@@ -3,7 +3,12 @@
 // Member definitions of VtkMeshNodalCoordinatesTemplate; instantiated for
 // double in VtkMeshNodalCoordinatesTemplate.cpp.
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 #include <vtkIdList.h>
+#include <vtkType.h>
 #include <vtkObjectFactory.h>
 #include <vtkVariant.h>
 #include <vtkVariantCast.h>
@@ -127,6 +132,59 @@ double VtkMeshNodalCoordinatesTemplate<Scalar>::GetComponent(vtkIdType i, int c)
 {
     // Called once per value by the XML writer: no index arithmetic.
     return (*(*nodes_)[static_cast<std::size_t>(i)])[static_cast<std::size_t>(c)];
+}
+
+template <class Scalar>
+bool VtkMeshNodalCoordinatesTemplate<Scalar>::ComputeScalarRange(double* ranges)
+{
+    if (nodes_ == nullptr || nodes_->empty())
+    {
+        return false;
+    }
+    std::array<double, 6> range = {VTK_DOUBLE_MAX, VTK_DOUBLE_MIN, VTK_DOUBLE_MAX,
+                                   VTK_DOUBLE_MIN, VTK_DOUBLE_MAX, VTK_DOUBLE_MIN};
+    for (auto const* node : *nodes_)
+    {
+        for (std::size_t c = 0; c < 3; ++c)
+        {
+            double const v = (*node)[c];
+            if (!std::isnan(v))
+            {
+                range[2 * c] = std::min(range[2 * c], v);
+                range[2 * c + 1] = std::max(range[2 * c + 1], v);
+            }
+        }
+    }
+    std::copy(range.begin(), range.end(), ranges);
+    return true;
+}
+
+template <class Scalar>
+bool VtkMeshNodalCoordinatesTemplate<Scalar>::ComputeVectorRange(double range[2])
+{
+    if (nodes_ == nullptr || nodes_->empty())
+    {
+        return false;
+    }
+    double low = VTK_DOUBLE_MAX;
+    double high = VTK_DOUBLE_MIN;
+    for (auto const* node : *nodes_)
+    {
+        double squared = 0.0;
+        for (std::size_t c = 0; c < 3; ++c)
+        {
+            double const v = (*node)[c];
+            squared += v * v;
+        }
+        if (!std::isnan(squared))
+        {
+            low = std::min(low, squared);
+            high = std::max(high, squared);
+        }
+    }
+    range[0] = std::sqrt(low);
+    range[1] = std::sqrt(high);
+    return true;
 }
 
 template <class Scalar>

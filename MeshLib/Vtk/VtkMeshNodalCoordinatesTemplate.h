@@ -101,6 +101,13 @@ public:
 
 protected:
     VtkMeshNodalCoordinatesTemplate() = default;
+
+    // The ranges VTK computes for any array (the XML writer asks for the
+    // magnitudes' range), read straight from the nodes instead of through
+    // one virtual call per value. The results are VTK's own: NaN is skipped,
+    // and the magnitudes' range is the square root of the squared norms'.
+    bool ComputeScalarRange(double* ranges) override;
+    bool ComputeVectorRange(double range[2]) override;
     ~VtkMeshNodalCoordinatesTemplate() override = default;
 
     std::vector<Node*> const* nodes_ = nullptr;
