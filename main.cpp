@@ -1,8 +1,10 @@
 #include "BaseLib/Allocator.h"
+#include "MeshLib/Vtk/VtuInterface.h"
 #include "converter/Driver.h"
 
 int main(int argc, char* argv[])
 {
     BaseLib::keepFreedMemoryForReuse();
+    MeshLib::runVtkLoopsOnCallingThread();
     return runInp2veld(argc, argv);
 }

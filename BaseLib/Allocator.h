@@ -7,6 +7,7 @@ namespace BaseLib
 /// instead of going back to the system. A conversion allocates and frees
 /// vectors of tens of megabytes stage after stage; served by separate
 /// mappings, every one of them costs a page fault per page each time.
-/// Does nothing where the allocator offers no such settings.
+/// All threads share the one heap, so that memory one of them frees serves
+/// the others. Does nothing where the allocator offers no such settings.
 void keepFreedMemoryForReuse();
 }  // namespace BaseLib

@@ -9,6 +9,7 @@
 #include "BaseLib/Allocator.h"
 #include "BaseLib/Logging.h"
 #include "MeshLib/Mesh.h"
+#include "MeshLib/Vtk/VtuInterface.h"
 #include "converter/DomainExport.h"
 #include "converter/DomainMesh.h"
 #include "converter/Driver.h"
@@ -86,7 +87,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Usage: bench_stages deck.inp [output_directory]\n");
         return 1;
     }
-    BaseLib::keepFreedMemoryForReuse();  // as the converter's main() does
+    // As the converter's main() does.
+    BaseLib::keepFreedMemoryForReuse();
+    MeshLib::runVtkLoopsOnCallingThread();
     // INP2VELD_BENCH_LOG=1 shows the converter's own log with time stamps.
     BaseLib::setConsoleLogLevel(std::getenv("INP2VELD_BENCH_LOG") ? "info" : "warn");
     std::string const deck = argv[1];

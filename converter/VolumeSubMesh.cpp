@@ -25,6 +25,9 @@ void sortUnique(std::vector<T>& v)
     v.erase(std::unique(v.begin(), v.end()), v.end());
 }
 
+constexpr std::uint8_t corner_use = 1;
+constexpr std::uint8_t any_use = 2;
+
 bool keyHolds(SubMesh::FaceKey const& key, std::uint64_t node)
 {
     return std::find(key.nodes.begin(), key.nodes.begin() + key.size, node) !=
@@ -39,25 +42,14 @@ bool keyHolds(SubMesh::FaceKey const& key, std::uint64_t node)
 /// belongs to an element connected to it, so the test looks only at those.
 /// Nodes are tried from the middle of the region outwards, where an interior
 /// node of a volume region is usually found at once.
-bool hasInteriorNode(MeshLib::Mesh const& domain,
-                     std::vector<MeshLib::Element const*> const& selected,
-                     std::vector<std::uint8_t> const& is_selected)
+bool hasInteriorNode(MeshLib::Mesh const& domain, std::vector<std::uint8_t> const& is_selected,
+                     std::vector<std::uint8_t> const& node_use)
 {
     bool const use_faces = domain.getDimension() == 3;
-    std::vector<std::uint8_t> in_region(domain.getNodeCount(), 0);
-    for (auto const* e : selected)
-    {
-        auto const* const nodes = e->getNodes();
-        unsigned const corners = e->getBaseNodeCount();
-        for (unsigned k = 0; k < corners; ++k)
-        {
-            in_region[nodes[k]->getID()] = 1;
-        }
-    }
     std::vector<std::uint64_t> region_nodes;
-    for (std::uint64_t i = 0; i < in_region.size(); ++i)
+    for (std::uint64_t i = 0; i < node_use.size(); ++i)
     {
-        if (in_region[i])
+        if (node_use[i] & corner_use)
             region_nodes.push_back(i);
     }
 
@@ -99,22 +91,23 @@ bool hasInteriorNode(MeshLib::Mesh const& domain,
     }
     return false;
 }
-bool everyNodeIsUsed(MeshLib::Mesh const& domain)
+/// How the selected elements use each domain node: `corner_use` for a
+/// corner node of one of them, `any_use` for any of their nodes.
+std::vector<std::uint8_t> nodeUse(MeshLib::Mesh const& domain,
+                                  std::vector<MeshLib::Element const*> const& selected)
 {
-    std::vector<std::uint8_t> used(domain.getNodeCount(), 0);
-    std::size_t count = 0;
-    for (auto const* e : domain.getElements())
+    std::vector<std::uint8_t> use(domain.getNodeCount(), 0);
+    for (auto const* e : selected)
     {
         auto const* const nodes = e->getNodes();
+        unsigned const corners = e->getBaseNodeCount();
         unsigned const n = e->getNodeCount();
         for (unsigned k = 0; k < n; ++k)
         {
-            auto& flag = used[nodes[k]->getID()];
-            count += flag == 0 ? 1 : 0;
-            flag = 1;
+            use[nodes[k]->getID()] |= k < corners ? corner_use | any_use : any_use;
         }
     }
-    return count == used.size();
+    return use;
 }
 
 /// The volume mesh of a selection of every domain element when every domain
@@ -126,14 +119,16 @@ std::unique_ptr<MeshLib::Mesh> wholeDomainView(MeshLib::Mesh const& domain,
 {
     ZEB_DBUG("Found {:d} elements in the mesh", domain.getElementCount());
     auto mesh = MeshLib::Mesh::viewOf(name, domain);
-    std::vector<std::uint64_t> ids(std::max(domain.getElementCount(), domain.getNodeCount()));
-    std::iota(ids.begin(), ids.end(), std::uint64_t{0});
-    ids.resize(domain.getElementCount());
-    MeshLib::addPropertyToMesh(*mesh, "bulk_element_ids", MeshLib::MeshItemType::Cell, 1, ids);
-    ids.resize(domain.getNodeCount());
-    std::iota(ids.begin(), ids.end(), std::uint64_t{0});
+    auto const identity = [](std::size_t n)
+    {
+        std::vector<std::uint64_t> ids(n);
+        std::iota(ids.begin(), ids.end(), std::uint64_t{0});
+        return ids;
+    };
+    MeshLib::addPropertyToMesh(*mesh, "bulk_element_ids", MeshLib::MeshItemType::Cell, 1,
+                               identity(domain.getElementCount()));
     MeshLib::addPropertyToMesh(*mesh, MeshLib::getBulkIDString(MeshLib::MeshItemType::Node),
-                               MeshLib::MeshItemType::Node, 1, ids);
+                               MeshLib::MeshItemType::Node, 1, identity(domain.getNodeCount()));
     return mesh;
 }
 } // namespace
@@ -167,7 +162,8 @@ createVolumeSubMesh(MeshLib::Mesh const& domain, std::string const& name,
             selected.push_back(domain.getElement(i));
     }
 
-    if (!hasInteriorNode(domain, selected, is_selected))
+    auto const node_use = nodeUse(domain, selected);
+    if (!hasInteriorNode(domain, is_selected, node_use))
     {
         ZEB_INFO("Set '{:s}' is a single-layer/surface region ({:d} elements, no interior "
                  "nodes); skipping volume export (it is a face set, already represented "
@@ -177,7 +173,8 @@ createVolumeSubMesh(MeshLib::Mesh const& domain, std::string const& name,
     }
 
     std::unique_ptr<MeshLib::Mesh> mesh;
-    if (selected.size() == domain.getElementCount() && everyNodeIsUsed(domain))
+    if (selected.size() == domain.getElementCount() &&
+        std::all_of(node_use.begin(), node_use.end(), [](auto use) { return use != 0; }))
     {
         mesh = wholeDomainView(domain, name);
     }

@@ -11,6 +11,8 @@
 #include "MeshLib/Vtk/VtkBufferedBase64Stream.h"
 #include "MeshLib/Vtk/VtkMappedMeshSource.h"
 
+#include <cstdlib>
+
 namespace MeshLib
 {
 VtuInterface::VtuInterface(Mesh const* mesh, int data_mode, bool compress)
@@ -78,6 +80,13 @@ bool writeVtuData(Mesh const& mesh, std::string const& path)
 {
     VtuInterface vtu(&mesh, vtkXMLWriter::Appended, false);
     return vtu.write(std::filesystem::path(path));
+}
+
+void runVtkLoopsOnCallingThread()
+{
+    // VTK picks its loop backend from this variable when it first runs a
+    // loop; a choice the user made stays.
+    setenv("VTK_SMP_BACKEND_IN_USE", "Sequential", 0);
 }
 
 bool writeVtuFile(Mesh const& mesh, std::string const& path)

@@ -34,6 +34,12 @@ bool writeVtuFile(Mesh const& mesh, std::string const& path);
 /// and the write itself.
 void announceVtuWrite(std::string const& path);
 bool writeVtuData(Mesh const& mesh, std::string const& path);
+
+/// Makes VTK run its own parallel loops (array ranges and the like) on the
+/// calling thread. The converter writes several files at once on threads
+/// of its own; VTK's worker threads would only compete with them for the
+/// cores. Call before any VTK work starts.
+void runVtkLoopsOnCallingThread();
 }  // namespace MeshLib
 
 using MeshLib::VtuInterface;
