@@ -68,6 +68,8 @@ void allNodeFaces(benchmark::State& state)
     for (auto _ : state)
     {
         NodeSetFaces faces(*domain, list);
+        faces.collect();
+        faces.finish();
         benchmark::DoNotOptimize(faces);
     }
 }

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <future>
 #include <span>
 #include <vector>
 
@@ -472,70 +472,89 @@ std::unique_ptr<MeshLib::Mesh> createVertexSubMesh(
 
 struct NodeSetFaces::Data
 {
+    Data(MeshLib::Mesh const& domain_, std::vector<std::uint64_t> const& node_indices)
+        : domain(domain_), set(node_indices, domain_.getNodeCount())
+    {
+    }
+
+    MeshLib::Mesh const& domain;
     bool use_faces = false;
-    bool searched = false;  // faces (3D) or edges (2D) were looked for
+    bool searched = false;  // faces (3D) or edges (2D) are looked for
+
+    // While collecting: the set, and the set's nodes in consecutive parts,
+    // each taken by one collect() call and collected on its own.
+    NodeSet set;
+    std::size_t part_count = 0;
+    std::atomic<std::size_t> next_part{0};
+    std::vector<std::vector<KeptFace>> part_kept;
+    std::vector<std::size_t> part_dropped;
+
+    // The result.
     std::vector<KeptFace> kept;
     std::size_t dropped = 0;
     std::vector<InteriorNode> interior;  // when some face is kept
 };
 
 NodeSetFaces::NodeSetFaces(MeshLib::Mesh const& domain,
-                           std::vector<std::uint64_t> const& node_indices, unsigned threads)
-    : data_(std::make_unique<Data>())
+                           std::vector<std::uint64_t> const& node_indices)
+    : data_(std::make_unique<Data>(domain, node_indices))
 {
     unsigned const dimension = domain.getDimension();
     if (dimension != 2 && dimension != 3)
     {
         return;
     }
-    NodeSet const set(node_indices, domain.getNodeCount());
     data_->use_faces = dimension == 3;
     data_->searched = true;
+    // Each node's faces are decided on their own, so the parts' faces, one
+    // after the other, are the faces in key order.
+    constexpr std::size_t nodes_per_part = 16'384;
+    data_->part_count = (data_->set.nodes.size() + nodes_per_part - 1) / nodes_per_part;
+    data_->part_kept.resize(data_->part_count);
+    data_->part_dropped.assign(data_->part_count, 0);
+}
 
-    // Each node's faces are decided on their own, so the set's nodes may be
-    // split into consecutive ranges collected side by side; the ranges'
-    // faces, one after the other, are the faces in key order.
-    constexpr std::size_t min_nodes_per_thread = 50'000;
-    std::size_t const parts = std::clamp<std::size_t>(
-        set.nodes.size() / min_nodes_per_thread, 1, std::max(threads, 1u));
-    std::vector<std::vector<KeptFace>> kept(parts);
-    std::vector<std::size_t> dropped(parts, 0);
-    auto const collectPart = [&](std::size_t const p)
+void NodeSetFaces::collect()
+{
+    auto& d = *data_;
+    if (!d.searched)
     {
-        auto const begin = set.nodes.size() * p / parts;
-        auto const end = set.nodes.size() * (p + 1) / parts;
-        FaceCollector collector(domain, set, data_->use_faces);
-        kept[p] = collector.collect(std::span(set.nodes).subspan(begin, end - begin), dropped[p]);
-    };
-    std::vector<std::future<void>> helpers;
-    for (std::size_t p = 1; p < parts; ++p)
-    {
-        helpers.push_back(std::async(std::launch::async, collectPart, p));
+        return;
     }
-    collectPart(0);
-    for (auto& helper : helpers)
+    std::optional<FaceCollector> collector;
+    for (std::size_t p = d.next_part++; p < d.part_count; p = d.next_part++)
     {
-        helper.get();
-    }
-
-    data_->kept = std::move(kept[0]);
-    for (std::size_t p = 1; p < parts; ++p)
-    {
-        data_->kept.insert(data_->kept.end(), kept[p].begin(), kept[p].end());
-    }
-    for (auto const d : dropped)
-    {
-        data_->dropped += d;
-    }
-    if (!data_->kept.empty())
-    {
-        data_->interior = interiorNodes(domain, set, data_->kept, data_->use_faces);
+        if (!collector)
+        {
+            collector.emplace(d.domain, d.set, d.use_faces);
+        }
+        auto const begin = d.set.nodes.size() * p / d.part_count;
+        auto const end = d.set.nodes.size() * (p + 1) / d.part_count;
+        d.part_kept[p] = collector->collect(std::span(d.set.nodes).subspan(begin, end - begin),
+                                            d.part_dropped[p]);
     }
 }
 
+void NodeSetFaces::finish()
+{
+    auto& d = *data_;
+    for (auto& part : d.part_kept)
+    {
+        d.kept.insert(d.kept.end(), part.begin(), part.end());
+        std::vector<KeptFace>().swap(part);
+    }
+    for (auto const dropped : d.part_dropped)
+    {
+        d.dropped += dropped;
+    }
+    if (!d.kept.empty())
+    {
+        d.interior = interiorNodes(d.domain, d.set, d.kept, d.use_faces);
+    }
+    d.set = NodeSet({}, 0);  // only the result is needed from here on
+}
+
 NodeSetFaces::~NodeSetFaces() = default;
-NodeSetFaces::NodeSetFaces(NodeSetFaces&&) noexcept = default;
-NodeSetFaces& NodeSetFaces::operator=(NodeSetFaces&&) noexcept = default;
 
 std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(
     MeshLib::Mesh const& domain, std::string const& name,
@@ -546,7 +565,10 @@ std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(
         ZEB_WARN("Empty node set for sub-mesh '{:s}'", name);
         return nullptr;
     }
-    return createNodeSetSubMesh(domain, name, node_indices, NodeSetFaces(domain, node_indices));
+    NodeSetFaces faces(domain, node_indices);
+    faces.collect();
+    faces.finish();
+    return createNodeSetSubMesh(domain, name, node_indices, faces);
 }
 
 std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(

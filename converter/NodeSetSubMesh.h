@@ -16,17 +16,23 @@ class Mesh;
 
 /// The faces or edges a node set's boundary mesh is made of: the first half
 /// of createNodeSetSubMesh(), which logs nothing. It only reads the domain,
-/// so it may run on another thread while the domain stays unchanged, once
-/// the domain's connected-element lists are built. A large set is collected
-/// on up to `threads` threads (the result is the same).
+/// so it may run on other threads while the domain stays unchanged, once
+/// the domain's connected-element lists are built.
+///
+/// The set's nodes are collected in parts: any number of threads may call
+/// collect() at once, each taking parts until none is left. After the last
+/// collect() call has returned, finish() puts the parts together (the
+/// result does not depend on which thread took which part).
 class NodeSetFaces
 {
 public:
-    NodeSetFaces(MeshLib::Mesh const& domain, std::vector<std::uint64_t> const& node_indices,
-                 unsigned threads = 1);
+    NodeSetFaces(MeshLib::Mesh const& domain, std::vector<std::uint64_t> const& node_indices);
     ~NodeSetFaces();
-    NodeSetFaces(NodeSetFaces&&) noexcept;
-    NodeSetFaces& operator=(NodeSetFaces&&) noexcept;
+    NodeSetFaces(NodeSetFaces const&) = delete;
+    NodeSetFaces& operator=(NodeSetFaces const&) = delete;
+
+    void collect();
+    void finish();
 
     struct Data;
     Data const& data() const { return *data_; }
@@ -43,7 +49,8 @@ std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(
     MeshLib::Mesh const& domain, std::string const& name,
     std::vector<std::uint64_t> const& node_indices);
 
-/// The same from faces collected beforehand for the same domain and nodes.
+/// The same from faces collected (and finished) beforehand for the same
+/// domain and nodes.
 std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(
     MeshLib::Mesh const& domain, std::string const& name,
     std::vector<std::uint64_t> const& node_indices, NodeSetFaces const& faces);

@@ -21,6 +21,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -28,22 +29,23 @@ namespace
 {
 using OffsetMap = std::map<std::string, std::uint64_t>;
 
-/// Writes the sub-meshes on a background thread, one after the other in the
-/// order they are handed over, while the caller builds the next ones. The
-/// log announces each file when it is handed over, so the log reads as if
-/// the files were written on the spot.
+/// Writes the sub-meshes on two background threads, each taking the next
+/// mesh in the order they are handed over, while the caller builds the next
+/// ones. The log announces each file when it is handed over, so the log
+/// reads as if the files were written on the spot.
 ///
 /// Meshes waiting to be written hold memory. Those that own their nodes and
 /// elements may wait only up to `queue_budget` nodes and elements in all;
-/// beyond it, handing over waits for the writer (a mesh is always taken
-/// when nothing else waits).
+/// beyond it, handing over waits for a writer (a mesh is always taken when
+/// nothing else waits).
 class SubMeshWriter
 {
 public:
     SubMeshWriter(std::string output_directory, std::vector<std::string>& written,
                   std::size_t queue_budget)
         : output_directory_(std::move(output_directory)), written_(written),
-          queue_budget_(queue_budget), workers_{std::thread([this] { run(); }), std::thread([this] { run(); })}
+          queue_budget_(queue_budget),
+          workers_{std::thread([this] { run(); }), std::thread([this] { run(); })}
     {
     }
 
@@ -302,17 +304,48 @@ std::vector<std::uint64_t> allNodeIndices(MeshLib::Mesh const& domain)
     return all;
 }
 
+/// The faces of a node set collected ahead, on two helper threads, while the
+/// caller builds other meshes; the caller joins in when it needs them.
+class FacesCollectedAhead
+{
+public:
+    FacesCollectedAhead(MeshLib::Mesh const& domain, std::vector<std::uint64_t> const& nodes)
+        : faces_(domain, nodes)
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            helpers_.push_back(std::async(std::launch::async, [this] { faces_.collect(); }));
+        }
+    }
+
+    /// Collects what is left alongside the helpers, then the finished faces.
+    NodeSetFaces const& get()
+    {
+        faces_.collect();
+        for (auto& helper : helpers_)
+        {
+            helper.get();  // rethrows what the helper threw
+        }
+        helpers_.clear();
+        faces_.finish();
+        return faces_;
+    }
+
+private:
+    NodeSetFaces faces_;
+    std::vector<std::future<void>> helpers_;  // destroyed first: waits for them
+};
+
 /// The all-nodes mesh of `all` (allNodeIndices()), from its faces when they
-/// were collected beforehand.
+/// are being collected ahead.
 void exportAllNodes(MeshLib::Mesh const& domain, std::vector<std::uint64_t> const& all,
-                    std::future<NodeSetFaces> faces, std::string const& stem,
-                    SubMeshWriter& writer)
+                    FacesCollectedAhead* faces, std::string const& stem, SubMeshWriter& writer)
 {
     auto const mesh_name = MeshNames::allNodesMeshName(stem);
     std::unique_ptr<MeshLib::Mesh> mesh;
-    if (faces.valid())
+    if (faces != nullptr)
     {
-        auto const collected = faces.get();
+        auto const& collected = faces->get();
         // The connected-element lists serve the node sets and volumes, which
         // are all done now; freed, they make room for the all-nodes mesh.
         domain.releaseConnectedElements();
@@ -400,17 +433,16 @@ SubMeshExportResult exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model
 
     // The all-nodes mesh comes late in the plan, and its faces take longest
     // to collect. Collecting logs nothing and only reads the domain, so it
-    // runs on other threads (two) while the meshes before it are built.
+    // starts on two other threads while the meshes before it are built.
     std::vector<std::uint64_t> all_nodes;
-    std::future<NodeSetFaces> all_node_faces;
+    std::optional<FacesCollectedAhead> all_node_faces;
     if (!model.node_temperatures.empty())
     {
         all_nodes = allNodeIndices(domain);
         if (!all_nodes.empty())
         {
             domain.buildConnectedElements();
-            all_node_faces = std::async(std::launch::async, [&domain, &all_nodes]
-                                        { return NodeSetFaces(domain, all_nodes, 2); });
+            all_node_faces.emplace(domain, all_nodes);
         }
     }
     exportNodeSets(domain, model, node_number_map, stem, writer);
@@ -448,7 +480,8 @@ SubMeshExportResult exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model
 
     if (!model.node_temperatures.empty())
     {
-        exportAllNodes(domain, all_nodes, std::move(all_node_faces), stem, writer);
+        exportAllNodes(domain, all_nodes, all_node_faces ? &*all_node_faces : nullptr, stem,
+                       writer);
     }
 
     for (auto const& step : model.steps)
