@@ -113,10 +113,12 @@ int main(int argc, char** argv)
     releaseDeckMeshLists(model);
     report("domain", clock.lap());
 
-    exportDomainMesh(*domain, model, node_map, stem, out);
+    std::shared_ptr<MeshLib::VtuCells const> domain_cells;
+    exportDomainMesh(*domain, model, node_map, stem, out, &domain_cells);
     report("domain_write", clock.lap());
 
-    auto const sub = exportSubMeshes(*domain, model, node_map, element_map, stem, out);
+    auto const sub = exportSubMeshes(*domain, model, node_map, element_map, stem, out,
+                                     std::move(domain_cells));
     report("sub_meshes", clock.lap());
 
     ProjectFileContext const context{stem, out, domainMeshFileName(stem), sub.written_meshes};

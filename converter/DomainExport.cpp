@@ -107,7 +107,8 @@ std::string outputPath(std::string const& output_directory, std::string const& f
 }
 
 bool exportDomainMesh(MeshLib::Mesh& domain, InpModel& model, NumberMap const& node_number_map,
-                      std::string const& stem, std::string const& output_directory)
+                      std::string const& stem, std::string const& output_directory,
+                      std::shared_ptr<MeshLib::VtuCells const>* kept_cells)
 {
     if (!model.node_temperatures.empty())
     {
@@ -117,5 +118,6 @@ bool exportDomainMesh(MeshLib::Mesh& domain, InpModel& model, NumberMap const& n
     {
         attachInitialConditionTemperatures(domain, model, node_number_map);
     }
-    return writeVtuFile(domain, outputPath(output_directory, domainMeshFileName(stem)));
+    return writeVtuFile(domain, outputPath(output_directory, domainMeshFileName(stem)),
+                        kept_cells);
 }

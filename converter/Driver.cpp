@@ -39,14 +39,18 @@ int convert(std::string const& input_path, std::string const& output_directory)
 
     std::filesystem::create_directories(output_directory);
 
-    if (!exportDomainMesh(*domain, model, node_number_map, stem, output_directory))
+    // The domain file's cell arrays serve again for a volume of the whole
+    // domain.
+    std::shared_ptr<MeshLib::VtuCells const> domain_cells;
+    if (!exportDomainMesh(*domain, model, node_number_map, stem, output_directory,
+                          &domain_cells))
     {
         ZEB_ERR("Failed to write domain VTU.");
         return 1;
     }
 
     auto const sub_meshes = exportSubMeshes(*domain, model, node_number_map, element_number_map,
-                                            stem, output_directory);
+                                            stem, output_directory, std::move(domain_cells));
 
     ProjectFileContext const context{stem, output_directory, domainMeshFileName(stem),
                                      sub_meshes.written_meshes};

@@ -54,9 +54,11 @@ public:
     SubMeshWriter(SubMeshWriter const&) = delete;
     SubMeshWriter& operator=(SubMeshWriter const&) = delete;
 
-    /// Writes the mesh as <mesh name>.vtu; a listed mesh is recorded for the
-    /// project file whether or not the write succeeds.
-    void write(std::unique_ptr<MeshLib::Mesh> mesh, std::string const& mesh_name, bool listed)
+    /// Writes the mesh as <mesh name>.vtu, with `cells` when given (see
+    /// MeshLib::VtuCells); a listed mesh is recorded for the project file
+    /// whether or not the write succeeds.
+    void write(std::unique_ptr<MeshLib::Mesh> mesh, std::string const& mesh_name, bool listed,
+               std::shared_ptr<MeshLib::VtuCells const> cells = nullptr)
     {
         auto const file_name = MeshNames::vtuFileName(mesh_name);
         auto path = outputPath(output_directory_, file_name);
@@ -68,7 +70,7 @@ public:
             room_.wait(lock, [&]
                        { return queue_.empty() || queued_weight_ + weight <= queue_budget_; });
             queued_weight_ += weight;
-            queue_.push_back({std::move(mesh), std::move(path), weight});
+            queue_.push_back({std::move(mesh), std::move(path), weight, std::move(cells)});
         }
         work_.notify_one();
         if (listed)
@@ -98,6 +100,7 @@ private:
         std::unique_ptr<MeshLib::Mesh> mesh;
         std::string path;
         std::size_t weight = 0;
+        std::shared_ptr<MeshLib::VtuCells const> cells;
     };
 
     void stop()
@@ -145,7 +148,7 @@ private:
             }
             try
             {
-                MeshLib::writeVtuData(*job.mesh, job.path);
+                MeshLib::writeVtuData(*job.mesh, job.path, job.cells.get());
             }
             catch (...)
             {
@@ -239,9 +242,13 @@ void exportNodeSets(MeshLib::Mesh const& domain, InpModel const& model,
     }
 }
 
+/// `domain_cells`, when given, are the domain file's cell arrays: a volume
+/// of the whole domain is a view of the domain's own elements and is
+/// written with them.
 void exportVolumes(MeshLib::Mesh const& domain, InpModel const& model,
                    OffsetMap const& element_offsets, NumberMap const& element_number_map,
-                   std::string const& stem, SubMeshWriter& writer)
+                   std::string const& stem, SubMeshWriter& writer,
+                   std::shared_ptr<MeshLib::VtuCells const> const& domain_cells)
 {
     std::set<std::string> names;
     for (auto const& [name, set] : model.assembly_elsets)
@@ -266,7 +273,8 @@ void exportVolumes(MeshLib::Mesh const& domain, InpModel const& model,
         auto const mesh_name = MeshNames::volumeMeshName(stem, name);
         if (auto mesh = createVolumeSubMesh(domain, mesh_name, elements))
         {
-            writer.write(std::move(mesh), mesh_name, false);
+            bool const is_view = !mesh->ownsItems();
+            writer.write(std::move(mesh), mesh_name, false, is_view ? domain_cells : nullptr);
         }
     }
 }
@@ -418,7 +426,8 @@ void exportBodyFlux(MeshLib::Mesh const& domain, InpModel const& model, std::str
 SubMeshExportResult exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model,
                                     NumberMap const& node_number_map,
                                     NumberMap const& element_number_map, std::string const& stem,
-                                    std::string const& output_directory)
+                                    std::string const& output_directory,
+                                    std::shared_ptr<MeshLib::VtuCells const> domain_cells)
 {
     SubMeshExportResult result;
     std::int32_t next_id = 0;
@@ -448,7 +457,9 @@ SubMeshExportResult exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model
     exportNodeSets(domain, model, node_number_map, stem, writer);
 
     auto const element_offsets = buildElementOffsetMap(model);
-    exportVolumes(domain, model, element_offsets, element_number_map, stem, writer);
+    exportVolumes(domain, model, element_offsets, element_number_map, stem, writer,
+                  domain_cells);
+    domain_cells.reset();  // a write that uses them holds them on
     SetResolutionContext const context{element_offsets, element_number_map};
 
     for (auto const& step : model.steps)

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace MeshLib
 {
 class Mesh;
+class VtuCells;
 }
 
 struct SubMeshExportResult
@@ -27,9 +29,12 @@ struct SubMeshExportResult
 /// of boundary conditions and concentrated loads, element-set volumes,
 /// surface films, pressure loads, the all-nodes mesh of nodal temperatures,
 /// films, body fluxes and surface fluxes, in this order. Adds the surfaces it
-/// derives for element-based loads to `model.surfaces`.
+/// derives for element-based loads to `model.surfaces`. `domain_cells`, the
+/// cell arrays of the domain file when kept, serve a volume of the whole
+/// domain; they are let go once the volumes are written.
 SubMeshExportResult
 exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model,
                 NumberMap const& node_number_map,
                 NumberMap const& element_number_map,
-                std::string const& stem, std::string const& output_directory);
+                std::string const& stem, std::string const& output_directory,
+                std::shared_ptr<MeshLib::VtuCells const> domain_cells = nullptr);

@@ -196,6 +196,28 @@ TEST(WriteVtuFile, SecondWriteGivesTheSameFile)
     EXPECT_EQ(readFile(dir / "a.vtu"), first);
 }
 
+// The cell arrays kept from one write serve a later write of the same
+// elements (a view of the mesh) and give the same file as building them
+// again; a mesh with another number of elements builds its own.
+TEST(WriteVtuFile, KeptCellsGiveTheSameFile)
+{
+    TempDir dir;
+    auto const mesh = makeAllKindsMesh();
+    std::shared_ptr<MeshLib::VtuCells const> cells;
+    ASSERT_TRUE(MeshLib::writeVtuFile(*mesh, (dir / "mesh.vtu").string(), &cells));
+    ASSERT_NE(cells, nullptr);
+
+    auto const view = MeshLib::Mesh::viewOf("view", *mesh);
+    ASSERT_TRUE(MeshLib::writeVtuData(*view, (dir / "built.vtu").string()));
+    ASSERT_TRUE(MeshLib::writeVtuData(*view, (dir / "kept.vtu").string(), cells.get()));
+    EXPECT_EQ(readFile(dir / "kept.vtu"), readFile(dir / "built.vtu"));
+
+    auto const other = testing_helpers::makeHexRow(2);
+    ASSERT_TRUE(MeshLib::writeVtuData(*other, (dir / "other_built.vtu").string()));
+    ASSERT_TRUE(MeshLib::writeVtuData(*other, (dir / "other_kept.vtu").string(), cells.get()));
+    EXPECT_EQ(readFile(dir / "other_kept.vtu"), readFile(dir / "other_built.vtu"));
+}
+
 TEST(WriteVtuFile, EmptyMeshGivesAnEmptyGrid)
 {
     TempDir dir;

@@ -149,9 +149,28 @@ int VtkMappedMeshSource::RequestData(vtkInformation* /*request*/,
     points_->SetData(coordinates);
     output->SetPoints(points_);
 
+    auto const& elements = mesh_->getElements();
+    if (cells_ != nullptr && cells_->element_count == elements.size())
+    {
+        output->SetCells(cells_->types, cells_->cells);
+    }
+    else
+    {
+        setCellsFromElements(*output);
+    }
+
+    addProperties();
+    output->GetPointData()->ShallowCopy(point_data_);
+    output->GetCellData()->ShallowCopy(cell_data_);
+    output->GetFieldData()->ShallowCopy(field_data_);
+    return 1;
+}
+
+void VtkMappedMeshSource::setCellsFromElements(vtkUnstructuredGrid& output) const
+{
+    auto const& elements = mesh_->getElements();
     // Cells, in element order: the type, offset and connectivity arrays are
     // filled in one pass and handed to the grid whole.
-    auto const& elements = mesh_->getElements();
     vtkIdType connectivity_size = 0;
     for (auto const* element : elements)
     {
@@ -193,13 +212,7 @@ int VtkMappedMeshSource::RequestData(vtkInformation* /*request*/,
     offset[cell_count] = at;
     vtkNew<vtkCellArray> cells;
     cells->SetData(offsets, connectivity);
-    output->SetCells(types, cells);
-
-    addProperties();
-    output->GetPointData()->ShallowCopy(point_data_);
-    output->GetCellData()->ShallowCopy(cell_data_);
-    output->GetFieldData()->ShallowCopy(field_data_);
-    return 1;
+    output.SetCells(types, cells);
 }
 
 void VtkMappedMeshSource::addProperties()

@@ -15,6 +15,9 @@
 
 namespace MeshLib
 {
+VtuCells::VtuCells(std::unique_ptr<VtuCellArrays> arrays) : arrays_(std::move(arrays)) {}
+VtuCells::~VtuCells() = default;
+
 VtuInterface::VtuInterface(Mesh const* mesh, int data_mode, bool compress)
     : mesh_(mesh), data_mode_(data_mode), use_compressor_(compress)
 {
@@ -30,6 +33,10 @@ bool VtuInterface::write(std::string const& file_name)
 
     vtkNew<VtkMappedMeshSource> source;
     source->setMesh(mesh_);
+    if (cells_ != nullptr)
+    {
+        source->setCells(&cells_->arrays());
+    }
     source->Modified();
 
     vtkNew<VtkBufferedXMLUnstructuredGridWriter> writer;
@@ -63,6 +70,15 @@ bool VtuInterface::write(std::string const& file_name)
     // Some VTK versions report success from Write() even when the file
     // could not be opened; the error code tells.
     int const result = writer->Write();
+    if (kept_cells_ != nullptr)
+    {
+        auto* const grid = source->GetOutput();
+        auto arrays = std::make_unique<VtuCellArrays>();
+        arrays->types = grid->GetCellTypesArray();
+        arrays->cells = grid->GetCells();
+        arrays->element_count = mesh_->getElementCount();
+        *kept_cells_ = std::make_shared<VtuCells const>(std::move(arrays));
+    }
     return result > 0 && writer->GetErrorCode() == vtkErrorCode::NoError;
 }
 
@@ -76,9 +92,12 @@ void announceVtuWrite(std::string const& path)
     ZEB_INFO("Writing VTU file: {:s}", path);
 }
 
-bool writeVtuData(Mesh const& mesh, std::string const& path)
+bool writeVtuData(Mesh const& mesh, std::string const& path, VtuCells const* cells,
+                  std::shared_ptr<VtuCells const>* kept_cells)
 {
     VtuInterface vtu(&mesh, vtkXMLWriter::Appended, false);
+    vtu.useCells(cells);
+    vtu.keepCells(kept_cells);
     return vtu.write(std::filesystem::path(path));
 }
 
@@ -89,9 +108,10 @@ void runVtkLoopsOnCallingThread()
     setenv("VTK_SMP_BACKEND_IN_USE", "Sequential", 0);
 }
 
-bool writeVtuFile(Mesh const& mesh, std::string const& path)
+bool writeVtuFile(Mesh const& mesh, std::string const& path,
+                  std::shared_ptr<VtuCells const>* kept_cells)
 {
     announceVtuWrite(path);
-    return writeVtuData(mesh, path);
+    return writeVtuData(mesh, path, nullptr, kept_cells);
 }
 }  // namespace MeshLib

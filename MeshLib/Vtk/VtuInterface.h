@@ -1,11 +1,31 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace MeshLib
 {
 class Mesh;
+struct VtuCellArrays;
+
+/// The cell arrays (types, offsets, connectivity) VTK writes for a mesh,
+/// built once and kept to write another mesh of the same elements in the
+/// same order, such as a view of it, without building them again.
+class VtuCells
+{
+public:
+    explicit VtuCells(std::unique_ptr<VtuCellArrays> arrays);
+    ~VtuCells();
+    VtuCells(VtuCells const&) = delete;
+    VtuCells& operator=(VtuCells const&) = delete;
+
+    VtuCellArrays const& arrays() const { return *arrays_; }
+
+private:
+    std::unique_ptr<VtuCellArrays> arrays_;
+};
 
 /// Writes one mesh to a VTK XML unstructured-grid file (.vtu).
 class VtuInterface
@@ -14,6 +34,11 @@ public:
     /// data_mode: 0 ASCII, 1 inline binary, 2 appended (Base64-encoded).
     explicit VtuInterface(Mesh const* mesh, int data_mode = 2,
                           bool compress = false);
+
+    /// Cell arrays to write instead of building them (see VtuCells).
+    void useCells(VtuCells const* cells) { cells_ = cells; }
+    /// Keeps the cell arrays of the next write there.
+    void keepCells(std::shared_ptr<VtuCells const>* kept) { kept_cells_ = kept; }
 
     /// True when the file was written.
     bool write(std::string const& file_name);
@@ -24,16 +49,22 @@ private:
     Mesh const* mesh_;
     int data_mode_;
     bool use_compressor_;
+    VtuCells const* cells_ = nullptr;
+    std::shared_ptr<VtuCells const>* kept_cells_ = nullptr;
 };
 
 /// Writes `mesh` to `path` appended, Base64-encoded, uncompressed, with
-/// UInt64 block headers. True when the file was written.
-bool writeVtuFile(Mesh const& mesh, std::string const& path);
+/// UInt64 block headers. True when the file was written. With `kept_cells`,
+/// the cell arrays built for the file are also kept there.
+bool writeVtuFile(Mesh const& mesh, std::string const& path,
+                  std::shared_ptr<VtuCells const>* kept_cells = nullptr);
 
 /// The two halves of writeVtuFile(): the log line that announces the file,
-/// and the write itself.
+/// and the write itself. `cells`, when given, are the cell arrays of a mesh
+/// with the same elements in the same order.
 void announceVtuWrite(std::string const& path);
-bool writeVtuData(Mesh const& mesh, std::string const& path);
+bool writeVtuData(Mesh const& mesh, std::string const& path, VtuCells const* cells = nullptr,
+                  std::shared_ptr<VtuCells const>* kept_cells = nullptr);
 
 /// Makes VTK run its own parallel loops (array ranges and the like) on the
 /// calling thread. The converter writes several files at once on threads
