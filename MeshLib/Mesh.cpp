@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <utility>
 
 namespace MeshLib
@@ -76,47 +77,73 @@ void Mesh::buildConnectedElements() const
         return;
     }
     connected_built_ = true;
-    // Count per node, turn counts into offsets, then fill in element order.
+    // The elements are split into consecutive parts, counted and filled side
+    // by side: a node's elements of one part follow those of the parts
+    // before it, so every list is in element order. Per part, count the uses
+    // of each node; the counts turn into offsets and into each part's fill
+    // positions.
     std::size_t const n_nodes = nodes_.size();
-    connected_offsets_.assign(n_nodes + 1, 0);
-    for (auto const* e : elements_)
+    std::size_t const parts = elements_.size() >= 200'000 ? 2 : 1;
+    auto const inPart = [&](std::size_t const p, auto&& visit)
     {
-        auto const* const nodes = e->getNodes();
-        unsigned const n = e->getNodeCount();
-        for (unsigned k = 0; k < n; ++k)
+        for (std::size_t i = elements_.size() * p / parts;
+             i < elements_.size() * (p + 1) / parts; ++i)
         {
-            ++connected_offsets_[nodes[k]->getID() + 1];
+            auto* const e = elements_[i];
+            auto const* const nodes = e->getNodes();
+            unsigned const n = e->getNodeCount();
+            for (unsigned k = 0; k < n; ++k)
+            {
+                visit(e, nodes[k]->getID());
+            }
         }
-    }
+    };
+    auto const eachPart = [parts](auto const& work)
+    {
+        std::vector<std::future<void>> helpers;
+        for (std::size_t p = 1; p < parts; ++p)
+        {
+            helpers.push_back(std::async(std::launch::async, work, p));
+        }
+        work(std::size_t{0});
+        for (auto& helper : helpers)
+        {
+            helper.get();
+        }
+    };
+
+    std::vector<std::vector<std::size_t>> position(parts, std::vector<std::size_t>(n_nodes, 0));
+    eachPart([&](std::size_t const p)
+             { inPart(p, [&](Element*, std::size_t const node) { ++position[p][node]; }); });
+    connected_offsets_.assign(n_nodes + 1, 0);
     for (std::size_t i = 0; i < n_nodes; ++i)
     {
-        connected_offsets_[i + 1] += connected_offsets_[i];
-    }
-    connected_.assign(connected_offsets_[n_nodes], nullptr);
-    std::vector<std::size_t> fill(connected_offsets_.begin(), connected_offsets_.end() - 1);
-    for (auto* e : elements_)
-    {
-        auto const* const nodes = e->getNodes();
-        unsigned const n = e->getNodeCount();
-        for (unsigned k = 0; k < n; ++k)
+        std::size_t at = connected_offsets_[i];
+        for (auto& part : position)
         {
-            connected_[fill[nodes[k]->getID()]++] = e;
+            at += std::exchange(part[i], at);
         }
+        connected_offsets_[i + 1] = at;
     }
+    // Every slot is written below, by one part.
+    connected_.reset(new Element*[connected_offsets_[n_nodes]]);
+    eachPart([&](std::size_t const p)
+             { inPart(p, [&](Element* e, std::size_t const node)
+                      { connected_[position[p][node]++] = e; }); });
 }
 
 void Mesh::releaseConnectedElements() const
 {
     connected_built_ = false;
     std::vector<std::size_t>().swap(connected_offsets_);
-    std::vector<Element*>().swap(connected_);
+    connected_.reset();
 }
 
 std::span<Element* const> Mesh::getConnectedElements(Node const& node) const
 {
     buildConnectedElements();
     std::size_t const i = node.getID();
-    return {connected_.data() + connected_offsets_[i],
+    return {connected_.get() + connected_offsets_[i],
             connected_offsets_[i + 1] - connected_offsets_[i]};
 }
 

@@ -89,7 +89,7 @@ private:
     // is only written never needs them): the list of node i is
     // connected_[connected_offsets_[i] .. connected_offsets_[i + 1]).
     mutable std::vector<std::size_t> connected_offsets_;
-    mutable std::vector<Element*> connected_;
+    mutable std::unique_ptr<Element*[]> connected_;
     mutable bool connected_built_ = false;
     bool compute_element_neighbors_;
     bool owns_items_ = true;
