@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 
@@ -34,6 +36,39 @@ inline void encodeTriplet(unsigned char a, unsigned char b, unsigned char c, cha
     unsigned const bits = (unsigned{a} << 16) | (unsigned{b} << 8) | unsigned{c};
     std::memcpy(out, character_pairs.pairs[bits >> 12].data(), 2);
     std::memcpy(out + 2, character_pairs.pairs[bits & 0xfff].data(), 2);
+}
+
+/// The character pairs as words whose low 16 bits, stored on a
+/// little-endian machine, give the two characters in order.
+struct PairWords
+{
+    std::array<std::uint64_t, 4096> words{};
+    constexpr PairWords()
+    {
+        for (unsigned v = 0; v < 4096; ++v)
+            words[v] = static_cast<unsigned char>(alphabet[v >> 6]) |
+                       (std::uint64_t{static_cast<unsigned char>(alphabet[v & 0x3f])} << 8);
+    }
+};
+constexpr PairWords pair_words;
+
+/// Encodes `pairs` times six bytes into eight characters each, reading
+/// eight bytes for every six (so two more than encoded must be readable).
+/// Little-endian machines only.
+inline void encodeSixByteGroups(unsigned char const* in, std::size_t pairs, char* out)
+{
+    for (std::size_t k = 0; k < pairs; ++k, in += 6, out += 8)
+    {
+        std::uint64_t v;
+        std::memcpy(&v, in, 8);
+        v = __builtin_bswap64(v);  // the first byte in the top bits
+        auto const a = static_cast<unsigned>(v >> 40);
+        auto const b = static_cast<unsigned>(v >> 16) & 0xffffffu;
+        auto const& word = pair_words.words;
+        std::uint64_t const chars = word[a >> 12] | (word[a & 0xfff] << 16) |
+                                    (word[b >> 12] << 32) | (word[b & 0xfff] << 48);
+        std::memcpy(out, &chars, 8);
+    }
 }
 }  // namespace
 
@@ -84,7 +119,18 @@ int VtkBufferedBase64Stream::Write(void const* data, size_t length)
         std::size_t const room = (encoded_.size() - encoded_size_) / 4;
         std::size_t const triplets = std::min(room, static_cast<std::size_t>(end - in) / 3);
         char* out = encoded_.data() + encoded_size_;
-        for (std::size_t k = 0; k < triplets; ++k, in += 3, out += 4)
+        std::size_t k = 0;
+        if constexpr (std::endian::native == std::endian::little)
+        {
+            // Two triplets at a time while eight bytes can be read.
+            std::size_t const readable = static_cast<std::size_t>(end - in);
+            std::size_t const pairs = std::min(triplets / 2, readable >= 8 ? (readable - 2) / 6 : 0);
+            encodeSixByteGroups(in, pairs, out);
+            k = 2 * pairs;
+            in += 6 * pairs;
+            out += 8 * pairs;
+        }
+        for (; k < triplets; ++k, in += 3, out += 4)
             encodeTriplet(in[0], in[1], in[2], out);
         encoded_size_ += 4 * triplets;
     }
