@@ -496,7 +496,8 @@ struct NodeSetFaces::Data
 };
 
 NodeSetFaces::NodeSetFaces(MeshLib::Mesh const& domain,
-                           std::vector<std::uint64_t> const& node_indices)
+                           std::vector<std::uint64_t> const& node_indices,
+                           std::size_t const nodes_per_part)
     : data_(std::make_unique<Data>(domain, node_indices))
 {
     unsigned const dimension = domain.getDimension();
@@ -508,8 +509,8 @@ NodeSetFaces::NodeSetFaces(MeshLib::Mesh const& domain,
     data_->searched = true;
     // Each node's faces are decided on their own, so the parts' faces, one
     // after the other, are the faces in key order.
-    constexpr std::size_t nodes_per_part = 16'384;
-    data_->part_count = (data_->set.nodes.size() + nodes_per_part - 1) / nodes_per_part;
+    std::size_t const part_size = std::max<std::size_t>(nodes_per_part, 1);
+    data_->part_count = (data_->set.nodes.size() + part_size - 1) / part_size;
     data_->part_kept.resize(data_->part_count);
     data_->part_dropped.assign(data_->part_count, 0);
 }

@@ -4,6 +4,7 @@
 // domain whose corner nodes all lie in the set, with the interior set nodes
 // as point elements; a vertex mesh when the set covers no face at all.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,14 +20,16 @@ class Mesh;
 /// so it may run on other threads while the domain stays unchanged, once
 /// the domain's connected-element lists are built.
 ///
-/// The set's nodes are collected in parts: any number of threads may call
-/// collect() at once, each taking parts until none is left. After the last
-/// collect() call has returned, finish() puts the parts together (the
-/// result does not depend on which thread took which part).
+/// The set's nodes are collected in parts of up to `nodes_per_part` nodes:
+/// any number of threads may call collect() at once, each taking parts
+/// until none is left. After the last collect() call has returned,
+/// finish() puts the parts together (the result does not depend on the
+/// parts or on which thread took which part).
 class NodeSetFaces
 {
 public:
-    NodeSetFaces(MeshLib::Mesh const& domain, std::vector<std::uint64_t> const& node_indices);
+    NodeSetFaces(MeshLib::Mesh const& domain, std::vector<std::uint64_t> const& node_indices,
+                 std::size_t nodes_per_part = 16'384);
     ~NodeSetFaces();
     NodeSetFaces(NodeSetFaces const&) = delete;
     NodeSetFaces& operator=(NodeSetFaces const&) = delete;

@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LogCapture.h"
@@ -486,6 +487,7 @@ TEST(NodeSetSubMesh, MatchesPlainReferenceOnIrregularSets)
     std::mt19937_64 random(20240611);
     for (auto const& [label, domain] : domains)
     {
+        domain->buildConnectedElements();  // before threads read them
         std::uint64_t const n = domain->getNodeCount();
         std::vector<U64s> sets = {allNodes(*domain)};
         for (unsigned percent : {5u, 20u, 50u, 70u, 85u, 95u})
@@ -514,6 +516,22 @@ TEST(NodeSetSubMesh, MatchesPlainReferenceOnIrregularSets)
             {
                 EXPECT_EQ(describe(*sub), *expected);
                 expectNodesAtDomainPositions(*sub, *domain);
+            }
+
+            // The same collected in parts of five nodes by four threads.
+            NodeSetFaces faces(*domain, sets[s], 5);
+            std::vector<std::thread> helpers;
+            for (int t = 0; t < 3; ++t)
+                helpers.emplace_back([&faces] { faces.collect(); });
+            faces.collect();
+            for (auto& helper : helpers)
+                helper.join();
+            faces.finish();
+            auto const in_parts = createNodeSetSubMesh(*domain, "s", sets[s], faces);
+            ASSERT_EQ(in_parts != nullptr, expected.has_value());
+            if (in_parts)
+            {
+                EXPECT_EQ(describe(*in_parts), *expected);
             }
         }
     }
