@@ -125,6 +125,18 @@ private:
         return failure_ != nullptr;
     }
 
+    /// The first waiting job whose file no writer is writing: a file handed
+    /// over twice is written in that order, never by both writers at once.
+    std::deque<Job>::iterator nextJob()
+    {
+        return std::find_if(queue_.begin(), queue_.end(),
+                            [this](Job const& job)
+                            {
+                                return std::find(in_flight_.begin(), in_flight_.end(),
+                                                 job.path) == in_flight_.end();
+                            });
+    }
+
     void run()
     {
         for (;;)
@@ -132,29 +144,37 @@ private:
             Job job;
             {
                 std::unique_lock lock(mutex_);
-                work_.wait(lock, [this] { return done_ || !queue_.empty(); });
+                work_.wait(lock, [this]
+                           { return (done_ && queue_.empty()) || nextJob() != queue_.end(); });
                 if (queue_.empty())
                 {
                     return;
                 }
-                job = std::move(queue_.front());
-                queue_.pop_front();
+                auto const next = nextJob();
+                job = std::move(*next);
+                queue_.erase(next);
                 queued_weight_ -= job.weight;
+                in_flight_.push_back(job.path);
             }
             room_.notify_one();
-            if (failed())
+            if (!failed())  // after a failure the conversion fails: drop what is left
             {
-                continue;  // the conversion fails; drop what is left
+                try
+                {
+                    MeshLib::writeVtuData(*job.mesh, job.path, job.cells.get());
+                }
+                catch (...)
+                {
+                    std::lock_guard lock(mutex_);
+                    failure_ = std::current_exception();
+                }
             }
-            try
-            {
-                MeshLib::writeVtuData(*job.mesh, job.path, job.cells.get());
-            }
-            catch (...)
+            job.mesh.reset();
             {
                 std::lock_guard lock(mutex_);
-                failure_ = std::current_exception();
+                in_flight_.erase(std::find(in_flight_.begin(), in_flight_.end(), job.path));
             }
+            work_.notify_all();  // a job for the same file may wait
         }
     }
 
@@ -165,6 +185,7 @@ private:
     std::condition_variable work_;  // a job or the end for the writer
     std::condition_variable room_;  // room in the queue for the caller
     std::deque<Job> queue_;
+    std::vector<std::string> in_flight_;  // files being written
     std::size_t queued_weight_ = 0;
     bool done_ = false;
     std::exception_ptr failure_;  // set by a writer under the mutex, read after join

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <regex>
@@ -100,7 +101,7 @@ TEST(PipelineEndToEnd, ExportPlanWritesAndListsTheMeshesInOrder)
                             "plan_allnodes.vtu", "plan_film_SIDE_F4.vtu", "plan_dflux_TOPEL_S2.vtu",
                             "plan_dflux_bf_ALLEL.vtu"));
     // The files are announced in plan order, each after its mesh's own
-    // lines, though they are written on a background thread.
+    // lines, though they are written on background threads.
     std::vector<std::string> announced;
     std::string previous;
     for (auto const& line : splitLines(run.out))
@@ -259,6 +260,31 @@ TEST(PipelineEndToEnd, UnwritableSubMeshFileIsListedAndTheRestIsWritten)
     // The meshes after it are written whole.
     EXPECT_EQ(readVtu(dir / "out/block_BLOCK_volume.vtu")->GetNumberOfCells(), 8);
     EXPECT_EQ(readVtu(dir / "out/block_dload_TOP_P2.vtu")->GetNumberOfCells(), 4);
+}
+
+// Two meshes of one file name: the node set BLOCK_volume and the volume of
+// the element set BLOCK. The file holds the later one in plan order, the
+// volume, whichever writer thread takes which.
+TEST(PipelineEndToEnd, FileHandedOverTwiceHoldsTheLaterMesh)
+{
+    TempDir dir;
+    std::string deck = readFile(sourcePath("examples/block.inp"));
+    for (std::size_t at; (at = deck.find("FIX")) != std::string::npos;)
+        deck.replace(at, 3, "BLOCK_volume");
+    {
+        std::ofstream(dir / "block.inp") << deck;
+    }
+    for (int run_index = 0; run_index < 5; ++run_index)
+    {
+        auto const run = runInp2veldProgram({"block.inp", "out"}, dir.path());
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_THAT(run.out, HasSubstr("info: Sub-mesh 'block_BLOCK_volume': 9 nodes, 4 elements"));
+        EXPECT_THAT(run.out,
+                    HasSubstr("info: Volume sub-mesh 'block_BLOCK_volume': 27 nodes, 8 elements"));
+        auto const file = readVtu(dir / "out/block_BLOCK_volume.vtu");
+        EXPECT_EQ(file->GetNumberOfPoints(), 27);
+        EXPECT_EQ(file->GetNumberOfCells(), 8);
+    }
 }
 
 class CorpusConversion : public ::testing::TestWithParam<char const*>
