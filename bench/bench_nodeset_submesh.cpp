@@ -40,13 +40,19 @@ std::unique_ptr<MeshLib::Mesh> hexBlock(int n)
     return MeshLib::createMesh("domain", std::move(nodes), std::move(elements));
 }
 
+std::vector<std::uint64_t> everyNode(MeshLib::Mesh const& domain)
+{
+    std::vector<std::uint64_t> list(domain.getNodeCount());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        list[i] = i;
+    return list;
+}
+
 void allNodes(benchmark::State& state)
 {
     BaseLib::setConsoleLogLevel("warn");
     auto const domain = hexBlock(static_cast<int>(state.range(0)));
-    std::vector<std::uint64_t> list(domain->getNodeCount());
-    for (std::size_t i = 0; i < list.size(); ++i)
-        list[i] = i;
+    auto const list = everyNode(*domain);
     for (auto _ : state)
     {
         auto mesh = createNodeSetSubMesh(*domain, "allnodes", list);
@@ -61,9 +67,7 @@ void allNodeFaces(benchmark::State& state)
 {
     BaseLib::setConsoleLogLevel("warn");
     auto const domain = hexBlock(static_cast<int>(state.range(0)));
-    std::vector<std::uint64_t> list(domain->getNodeCount());
-    for (std::size_t i = 0; i < list.size(); ++i)
-        list[i] = i;
+    auto const list = everyNode(*domain);
     domain->buildConnectedElements();
     for (auto _ : state)
     {
