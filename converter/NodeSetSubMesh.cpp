@@ -48,6 +48,7 @@ struct NodeSet
 {
     std::vector<std::uint8_t> member;  // per domain node
     std::vector<std::uint64_t> nodes;  // ascending, distinct, valid
+    bool every_node = false;           // every domain node is in the set
 
     NodeSet(std::vector<std::uint64_t> const& node_indices, std::size_t node_count)
         : member(node_count, 0)
@@ -69,8 +70,6 @@ struct NodeSet
 
     /// For a node of the domain.
     bool contains(std::uint64_t i) const { return every_node || member[i] != 0; }
-
-    bool every_node = false;
 };
 
 /// The faces (3D) or edges of one cell type: local node indices, the number
@@ -145,8 +144,8 @@ class FaceCollector
 {
 public:
     FaceCollector(MeshLib::Mesh const& domain, NodeSet const& set, bool use_faces)
-        : domain_(domain), set_(set), region_flag_(domain.getElementCount(), 0),
-          layouts_(use_faces)
+        : domain_(domain), set_(set),
+          region_flag_(set.every_node ? 0 : domain.getElementCount(), 0), layouts_(use_faces)
     {
     }
 
@@ -291,7 +290,8 @@ private:
 
     MeshLib::Mesh const& domain_;
     NodeSet const& set_;
-    std::vector<std::uint8_t> region_flag_;  // per element: 0 unknown, 1 no, 2 region
+    // Per element: 0 unknown, 1 no, 2 region; not needed when every element is.
+    std::vector<std::uint8_t> region_flag_;
     BoundaryLayouts layouts_;
 };
 
@@ -423,7 +423,6 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
     }
 
     auto bulk_node_ids = local.takeBulkIds();
-    local = SubMesh::LocalNodeMap(0);  // its per-domain-node table is not needed any more
     auto mesh = MeshLib::Mesh::inStorage(name, std::move(nodes), std::move(elements),
                                          std::move(items));
     MeshLib::addPropertyToMesh(*mesh, "bulk_node_ids", MeshLib::MeshItemType::Node, 1,

@@ -365,25 +365,17 @@ private:
     std::vector<std::future<void>> helpers_;  // destroyed first: waits for them
 };
 
-/// The all-nodes mesh of `all` (allNodeIndices()), from its faces when they
-/// are being collected ahead.
+/// The all-nodes mesh of `all` (allNodeIndices()), from its faces being
+/// collected ahead.
 void exportAllNodes(MeshLib::Mesh const& domain, std::vector<std::uint64_t> const& all,
-                    FacesCollectedAhead* faces, std::string const& stem, SubMeshWriter& writer)
+                    FacesCollectedAhead& faces, std::string const& stem, SubMeshWriter& writer)
 {
     auto const mesh_name = MeshNames::allNodesMeshName(stem);
-    std::unique_ptr<MeshLib::Mesh> mesh;
-    if (faces != nullptr)
-    {
-        auto const& collected = faces->get();
-        // The connected-element lists serve the node sets and volumes, which
-        // are all done now; freed, they make room for the all-nodes mesh.
-        domain.releaseConnectedElements();
-        mesh = createNodeSetSubMesh(domain, mesh_name, all, collected);
-    }
-    else
-    {
-        mesh = createNodeSetSubMesh(domain, mesh_name, all);
-    }
+    auto const& collected = faces.get();
+    // The connected-element lists serve the node sets and volumes, which are
+    // all done now; freed, they make room for the all-nodes mesh.
+    domain.releaseConnectedElements();
+    auto mesh = createNodeSetSubMesh(domain, mesh_name, all, collected);
     if (!mesh)
     {
         return;
@@ -469,11 +461,8 @@ SubMeshExportResult exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model
     if (!model.node_temperatures.empty())
     {
         all_nodes = allNodeIndices(domain);
-        if (!all_nodes.empty())
-        {
-            domain.buildConnectedElements();
-            all_node_faces.emplace(domain, all_nodes);
-        }
+        domain.buildConnectedElements();
+        all_node_faces.emplace(domain, all_nodes);
     }
     exportNodeSets(domain, model, node_number_map, stem, writer);
 
@@ -512,8 +501,7 @@ SubMeshExportResult exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model
 
     if (!model.node_temperatures.empty())
     {
-        exportAllNodes(domain, all_nodes, all_node_faces ? &*all_node_faces : nullptr, stem,
-                       writer);
+        exportAllNodes(domain, all_nodes, *all_node_faces, stem, writer);
     }
 
     for (auto const& step : model.steps)

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <ostream>
 
 namespace MeshLib
@@ -19,14 +20,17 @@ constexpr char alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::size_t buffer_size = std::size_t{1} << 16;  // a multiple of 4
 
-/// The two characters of every 12-bit group: a triplet is two groups.
+/// The two characters of every 12-bit group (a triplet is two groups), as
+/// a word holding the first in its lowest byte and the second in the next:
+/// stored on a little-endian machine, its low 16 bits give them in order.
 struct CharacterPairs
 {
-    std::array<std::array<char, 2>, 4096> pairs{};
+    std::array<std::uint64_t, 4096> words{};
     constexpr CharacterPairs()
     {
         for (unsigned v = 0; v < 4096; ++v)
-            pairs[v] = {alphabet[v >> 6], alphabet[v & 0x3f]};
+            words[v] = static_cast<unsigned char>(alphabet[v >> 6]) |
+                       (std::uint64_t{static_cast<unsigned char>(alphabet[v & 0x3f])} << 8);
     }
 };
 constexpr CharacterPairs character_pairs;
@@ -34,23 +38,13 @@ constexpr CharacterPairs character_pairs;
 inline void encodeTriplet(unsigned char a, unsigned char b, unsigned char c, char* out)
 {
     unsigned const bits = (unsigned{a} << 16) | (unsigned{b} << 8) | unsigned{c};
-    std::memcpy(out, character_pairs.pairs[bits >> 12].data(), 2);
-    std::memcpy(out + 2, character_pairs.pairs[bits & 0xfff].data(), 2);
-}
-
-/// The character pairs as words whose low 16 bits, stored on a
-/// little-endian machine, give the two characters in order.
-struct PairWords
-{
-    std::array<std::uint64_t, 4096> words{};
-    constexpr PairWords()
+    for (auto const group : {bits >> 12, bits & 0xfff})
     {
-        for (unsigned v = 0; v < 4096; ++v)
-            words[v] = static_cast<unsigned char>(alphabet[v >> 6]) |
-                       (std::uint64_t{static_cast<unsigned char>(alphabet[v & 0x3f])} << 8);
+        auto const word = character_pairs.words[group];
+        *out++ = static_cast<char>(word & 0xff);
+        *out++ = static_cast<char>(word >> 8);
     }
-};
-constexpr PairWords pair_words;
+}
 
 /// Encodes `pairs` times six bytes into eight characters each, reading
 /// eight bytes for every six (so two more than encoded must be readable).
@@ -64,7 +58,7 @@ inline void encodeSixByteGroups(unsigned char const* in, std::size_t pairs, char
         v = __builtin_bswap64(v);  // the first byte in the top bits
         auto const a = static_cast<unsigned>(v >> 40);
         auto const b = static_cast<unsigned>(v >> 16) & 0xffffffu;
-        auto const& word = pair_words.words;
+        auto const& word = character_pairs.words;
         std::uint64_t const chars = word[a >> 12] | (word[a & 0xfff] << 16) |
                                     (word[b >> 12] << 32) | (word[b & 0xfff] << 48);
         std::memcpy(out, &chars, 8);
