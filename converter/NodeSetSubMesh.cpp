@@ -137,49 +137,105 @@ struct KeptFace
 /// candidates are grouped by key in key order; a key shared by two or more
 /// region elements (elements with every corner in the set) is dropped.
 ///
-/// The groups are formed node by node: the faces whose smallest corner is a
-/// set node all belong to elements connected to that node, so each node's
-/// connected elements give exactly the faces whose keys start with it.
+/// The groups are formed node by node: a key starts with the face's
+/// smallest corner, and every face with that corner belongs to an element
+/// connected to it. The elements connected to a run of set nodes are each
+/// read once, their faces are sorted into one bucket per smallest corner,
+/// and the buckets are decided in node order.
 class FaceCollector
 {
 public:
     FaceCollector(MeshLib::Mesh const& domain, NodeSet const& set, bool use_faces)
         : domain_(domain), set_(set),
-          region_flag_(set.every_node ? 0 : domain.getElementCount(), 0), layouts_(use_faces)
+          region_flag_(set.every_node ? 0 : domain.getElementCount(), 0),
+          seen_in_(domain.getElementCount(), 0), layouts_(use_faces)
     {
     }
 
     /// The kept faces whose smallest corner is one of `nodes` (set nodes,
-    /// ascending), in key order; counts the dropped keys into `dropped`.
+    /// ascending, every set node from the first to the last), in key order;
+    /// counts the dropped keys into `dropped`.
     std::vector<KeptFace> collect(std::span<std::uint64_t const> nodes, std::size_t& dropped)
     {
-        unsigned const dimension = domain_.getDimension();
         std::vector<KeptFace> kept;
-        std::vector<std::pair<FaceKey, FaceRef>> bucket;
+        // Runs small enough that their candidates stay in the cache.
+        std::size_t const run_size = 1024;
+        for (std::size_t i = 0; i < nodes.size(); i += run_size)
+        {
+            collectRun(nodes.subspan(i, std::min(run_size, nodes.size() - i)), kept, dropped);
+        }
+        return kept;
+    }
+
+private:
+    void collectRun(std::span<std::uint64_t const> nodes, std::vector<KeptFace>& kept,
+                    std::size_t& dropped)
+    {
+        first_ = nodes.front();
+        last_ = nodes.back();
+        ++run_;
+        unsigned const dimension = domain_.getDimension();
+        candidates_.clear();
         for (auto const n : nodes)
         {
-            bucket.clear();
-            MeshLib::Element const* previous = nullptr;
-            // Connected elements come in ascending order; an element that
-            // holds the node twice is listed twice.
             for (auto const* e : domain_.getConnectedElements(*domain_.getNode(n)))
             {
-                if (e == previous)
+                // An element is read once for the run, whichever of its
+                // corners lead to it.
+                auto& seen = seen_in_[e->getID()];
+                if (seen == run_)
                 {
                     continue;
                 }
-                previous = e;
+                seen = run_;
                 auto const& layout = layouts_.of(*e);
                 if (layout.dimension == dimension)
                 {
-                    addFacesStartingAt(n, *e, layout, bucket);
+                    addFacesInRun(*e, layout);
                 }
             }
-            // Faces of one key stay in the order they were met: by element,
-            // then face index.
+        }
+
+        // Buckets by the position of the smallest corner among `nodes`.
+        bool const consecutive = last_ - first_ + 1 == nodes.size();
+        auto const position = [&](std::uint64_t const n) -> std::size_t
+        {
+            return consecutive
+                       ? n - first_
+                       : static_cast<std::size_t>(
+                             std::lower_bound(nodes.begin(), nodes.end(), n) - nodes.begin());
+        };
+        bucket_start_.assign(nodes.size() + 1, 0);
+        for (auto const& c : candidates_)
+        {
+            ++bucket_start_[position(c.first.nodes[0]) + 1];
+        }
+        for (std::size_t i = 1; i < bucket_start_.size(); ++i)
+        {
+            bucket_start_[i] += bucket_start_[i - 1];
+        }
+        // The buckets hold candidate indices.
+        order_.resize(candidates_.size());
+        {
+            auto next = bucket_start_;
+            for (std::size_t c = 0; c < candidates_.size(); ++c)
+            {
+                order_[next[position(candidates_[c].first.nodes[0])]++] =
+                    static_cast<std::uint32_t>(c);
+            }
+        }
+
+        for (std::size_t b = 0; b < nodes.size(); ++b)
+        {
+            auto const bucket =
+                std::span(order_).subspan(bucket_start_[b], bucket_start_[b + 1] - bucket_start_[b]);
+            // Faces of one key stay in the order of their elements, then
+            // face indices.
             std::sort(bucket.begin(), bucket.end(),
-                      [](auto const& x, auto const& y)
+                      [this](std::uint32_t const i, std::uint32_t const j)
                       {
+                          auto const& x = candidates_[i];
+                          auto const& y = candidates_[j];
                           if (x.first < y.first)
                               return true;
                           if (y.first < x.first)
@@ -188,46 +244,47 @@ public:
                       });
             for (std::size_t g = 0; g < bucket.size();)
             {
+                auto const& key = candidates_[bucket[g]].first;
                 std::size_t end = g + 1;
-                while (end < bucket.size() && bucket[end].first == bucket[g].first)
+                while (end < bucket.size() && candidates_[bucket[end]].first == key)
                 {
                     ++end;
                 }
-                decide(std::span(bucket).subspan(g, end - g), kept, dropped);
+                decide(bucket.subspan(g, end - g), kept, dropped);
                 g = end;
             }
         }
-        return kept;
     }
 
-private:
-    /// Adds the element's faces that have `n` as a corner, every corner in
-    /// the set and no corner below `n`.
-    void addFacesStartingAt(std::uint64_t const n, MeshLib::Element const& e,
-                            BoundaryLayout const& layout,
-                            std::vector<std::pair<FaceKey, FaceRef>>& bucket)
+    using Candidate = std::pair<FaceKey, FaceRef>;
+
+    /// Adds the element's faces whose corners all lie in the set and whose
+    /// smallest corner lies in the run.
+    void addFacesInRun(MeshLib::Element const& e, BoundaryLayout const& layout)
     {
         auto const* const nodes = e.getNodes();
         std::array<std::uint64_t, 8> corner{};
-        unsigned faces = 0;
-        unsigned ruled_out = 0;  // bit j: corner j is below n or not in the set
+        unsigned ruled_out = 0;  // bit j: corner j is not in the set or below the run
+        unsigned in_run = 0;     // bit j: corner j lies in the run
         for (unsigned j = 0; j < layout.corner_count; ++j)
         {
             std::uint64_t const id = nodes[j]->getID();
             corner[j] = id;
-            faces |= id == n ? layout.faces_at_corner[j] : 0u;
-            // A face with a smaller corner is found from that corner.
-            ruled_out |= static_cast<unsigned>(id < n || !set_.contains(id)) << j;
+            ruled_out |= static_cast<unsigned>(id < first_ || !set_.contains(id)) << j;
+            in_run |= static_cast<unsigned>(id <= last_) << j;
         }
-        for (unsigned i = 0; faces != 0; ++i, faces >>= 1)
+        for (unsigned i = 0; i < layout.count; ++i)
         {
-            if ((faces & 1u) == 0 || (layout.corners_of_face[i] & ruled_out) != 0)
+            // A face whose smallest corner lies outside the run is found
+            // from that corner's run.
+            if ((layout.corners_of_face[i] & ruled_out) != 0 ||
+                (layout.corners_of_face[i] & in_run) == 0)
             {
                 continue;
             }
             // The key is built in place: a key copied right after being
             // written stalls on the store.
-            auto& [key, ref] = bucket.emplace_back();
+            auto& [key, ref] = candidates_.emplace_back();
             key.size = static_cast<std::uint8_t>(layout.base[i]);
             for (unsigned k = 0; k < key.size; ++k)
             {
@@ -260,15 +317,17 @@ private:
         return flag == 2;
     }
 
-    void decide(std::span<std::pair<FaceKey, FaceRef> const> group,
-                std::vector<KeptFace>& kept, std::size_t& dropped)
+    /// Decides one group: the candidates (indices, in key order) of one key.
+    void decide(std::span<std::uint32_t const> group, std::vector<KeptFace>& kept,
+                std::size_t& dropped)
     {
+        auto const ref = [this](std::uint32_t const c) { return candidates_[c].second; };
         if (group.size() >= 2)
         {
             std::size_t region_count = 0;
-            for (auto const& [key, ref] : group)
+            for (auto const c : group)
             {
-                region_count += isRegionElement(elementOf(ref)) ? 1 : 0;
+                region_count += isRegionElement(elementOf(ref(c))) ? 1 : 0;
             }
             if (region_count >= 2)
             {
@@ -276,22 +335,30 @@ private:
                 return;
             }
         }
-        FaceRef bulk = group.front().second;
-        for (auto const& [key, ref] : group)
+        FaceRef bulk = ref(group.front());
+        for (auto const c : group)
         {
-            if (isRegionElement(elementOf(ref)))
+            if (isRegionElement(elementOf(ref(c))))
             {
-                bulk = ref;
+                bulk = ref(c);
                 break;
             }
         }
-        kept.push_back({group.front().second, elementOf(bulk)});
+        kept.push_back({ref(group.front()), elementOf(bulk)});
     }
 
     MeshLib::Mesh const& domain_;
     NodeSet const& set_;
     // Per element: 0 unknown, 1 no, 2 region; not needed when every element is.
     std::vector<std::uint8_t> region_flag_;
+    // Per element: the last run that read it.
+    std::vector<std::uint32_t> seen_in_;
+    std::uint32_t run_ = 0;
+    std::uint64_t first_ = 0;  // the run's first and last set node
+    std::uint64_t last_ = 0;
+    std::vector<Candidate> candidates_;
+    std::vector<std::uint32_t> order_;
+    std::vector<std::size_t> bucket_start_;
     BoundaryLayouts layouts_;
 };
 
