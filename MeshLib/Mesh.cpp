@@ -141,8 +141,12 @@ void Mesh::releaseConnectedElements() const
 
 std::span<Element* const> Mesh::getConnectedElements(Node const& node) const
 {
+    return getConnectedElements(node.getID());
+}
+
+std::span<Element* const> Mesh::getConnectedElements(std::size_t const i) const
+{
     buildConnectedElements();
-    std::size_t const i = node.getID();
     return {connected_.get() + connected_offsets_[i],
             connected_offsets_[i + 1] - connected_offsets_[i]};
 }

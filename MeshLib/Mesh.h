@@ -48,6 +48,8 @@ public:
     /// The elements using `node` (looked up by its id), in element order;
     /// an element listing the node twice appears twice.
     std::span<Element* const> getConnectedElements(Node const& node) const;
+    /// The same for the node with index `node_id`.
+    std::span<Element* const> getConnectedElements(std::size_t node_id) const;
 
     /// Builds the connected-element lists now; they are otherwise built on
     /// first use. Once built, getConnectedElements() only reads and may be

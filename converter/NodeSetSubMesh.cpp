@@ -178,7 +178,7 @@ private:
         candidates_.clear();
         for (auto const n : nodes)
         {
-            for (auto const* e : domain_.getConnectedElements(*domain_.getNode(n)))
+            for (auto const* e : domain_.getConnectedElements(n))
             {
                 // An element is read once for the run, whichever of its
                 // corners lead to it.
@@ -387,7 +387,7 @@ std::vector<InteriorNode> interiorNodes(MeshLib::Mesh const& domain, NodeSet con
     {
         if (on_face[n] == 0)
         {
-            auto const connected = domain.getConnectedElements(*domain.getNode(n));
+            auto const connected = domain.getConnectedElements(n);
             interior.push_back({n, connected.empty() ? 0 : connected.front()->getID()});
         }
     }

@@ -34,18 +34,63 @@ bool keyHolds(SubMesh::FaceKey const& key, std::uint64_t node)
            key.nodes.begin() + key.size;
 }
 
-/// Whether a corner node of the region lies on no face (3D) or edge
-/// (otherwise) that only one selected element has.
+/// Whether a node lies on a face (3D) or edge (otherwise) that only one
+/// selected element has.
 ///
 /// A node is on such a face exactly when, among the faces of the selected
 /// elements around it, one key occurs once; every face holding the node
 /// belongs to an element connected to it, so the test looks only at those.
-/// Nodes are tried from the middle of the region outwards, where an interior
-/// node of a volume region is usually found at once.
+class SingleFaceTest
+{
+public:
+    SingleFaceTest(MeshLib::Mesh const& domain, std::vector<std::uint8_t> const& is_selected)
+        : domain_(domain), is_selected_(is_selected), use_faces_(domain.getDimension() == 3)
+    {
+    }
+
+    bool operator()(std::uint64_t const node)
+    {
+        around_.clear();
+        for (auto const* e : domain_.getConnectedElements(node))
+        {
+            if (is_selected_[e->getID()])
+                around_.push_back(e);
+        }
+        sortUnique(around_);
+        keys_.clear();
+        for (auto const* e : around_)
+        {
+            unsigned const count = SubMesh::boundaryCount(*e, use_faces_);
+            for (unsigned i = 0; i < count; ++i)
+            {
+                auto key = SubMesh::makeFaceKey(*e, use_faces_, i);
+                if (keyHolds(key, node))
+                    keys_.push_back(key);
+            }
+        }
+        for (auto const& key : keys_)
+        {
+            if (std::count(keys_.begin(), keys_.end(), key) == 1)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    MeshLib::Mesh const& domain_;
+    std::vector<std::uint8_t> const& is_selected_;
+    bool const use_faces_;
+    std::vector<MeshLib::Element const*> around_;
+    std::vector<SubMesh::FaceKey> keys_;
+};
+
+/// Whether a corner node of the region lies on no face or edge that only
+/// one selected element has. Nodes are tried from the middle of the region
+/// outwards, where an interior node of a volume region is usually found at
+/// once.
 bool hasInteriorNode(MeshLib::Mesh const& domain, std::vector<std::uint8_t> const& is_selected,
                      std::vector<std::uint8_t> const& node_use)
 {
-    bool const use_faces = domain.getDimension() == 3;
     std::vector<std::uint64_t> region_nodes;
     for (std::uint64_t i = 0; i < node_use.size(); ++i)
     {
@@ -53,36 +98,7 @@ bool hasInteriorNode(MeshLib::Mesh const& domain, std::vector<std::uint8_t> cons
             region_nodes.push_back(i);
     }
 
-    std::vector<MeshLib::Element const*> around;
-    std::vector<SubMesh::FaceKey> keys;
-    auto const on_single_face = [&](std::uint64_t const node)
-    {
-        around.clear();
-        for (auto const* e : domain.getConnectedElements(*domain.getNode(node)))
-        {
-            if (is_selected[e->getID()])
-                around.push_back(e);
-        }
-        sortUnique(around);
-        keys.clear();
-        for (auto const* e : around)
-        {
-            unsigned const count = SubMesh::boundaryCount(*e, use_faces);
-            for (unsigned i = 0; i < count; ++i)
-            {
-                auto key = SubMesh::makeFaceKey(*e, use_faces, i);
-                if (keyHolds(key, node))
-                    keys.push_back(key);
-            }
-        }
-        for (auto const& key : keys)
-        {
-            if (std::count(keys.begin(), keys.end(), key) == 1)
-                return true;
-        }
-        return false;
-    };
-
+    SingleFaceTest on_single_face(domain, is_selected);
     std::size_t const n = region_nodes.size();
     for (std::size_t k = 0; k < n; ++k)
     {
@@ -91,6 +107,49 @@ bool hasInteriorNode(MeshLib::Mesh const& domain, std::vector<std::uint8_t> cons
     }
     return false;
 }
+
+/// The same when every domain element is selected, without a pass over
+/// the elements: the region's corner nodes are the domain nodes that are a
+/// corner of a connected element, tried from the middle of the domain.
+bool wholeDomainHasInteriorNode(MeshLib::Mesh const& domain,
+                                std::vector<std::uint8_t> const& is_selected)
+{
+    auto const is_corner = [&](std::uint64_t const node)
+    {
+        for (auto const* e : domain.getConnectedElements(node))
+        {
+            auto const* const nodes = e->getNodes();
+            unsigned const corners = e->getBaseNodeCount();
+            for (unsigned k = 0; k < corners; ++k)
+            {
+                if (nodes[k]->getID() == node)
+                    return true;
+            }
+        }
+        return false;
+    };
+    SingleFaceTest on_single_face(domain, is_selected);
+    std::size_t const n = domain.getNodeCount();
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        auto const node = (n / 2 + k) % n;
+        if (is_corner(node) && !on_single_face(node))
+            return true;
+    }
+    return false;
+}
+
+/// Whether every domain node belongs to an element.
+bool everyNodeUsed(MeshLib::Mesh const& domain)
+{
+    for (std::size_t i = 0; i < domain.getNodeCount(); ++i)
+    {
+        if (domain.getConnectedElements(i).empty())
+            return false;
+    }
+    return true;
+}
+
 /// How the selected elements use each domain node: `corner_use` for a
 /// corner node of one of them, `any_use` for any of their nodes.
 std::vector<std::uint8_t> nodeUse(MeshLib::Mesh const& domain,
@@ -131,6 +190,48 @@ std::unique_ptr<MeshLib::Mesh> wholeDomainView(MeshLib::Mesh const& domain,
                                MeshLib::MeshItemType::Node, 1, identity(domain.getNodeCount()));
     return mesh;
 }
+
+void logSingleLayer(std::string const& name, std::size_t const element_count)
+{
+    ZEB_INFO("Set '{:s}' is a single-layer/surface region ({:d} elements, no interior "
+             "nodes); skipping volume export (it is a face set, already represented "
+             "by its boundary sub-mesh).",
+             name, element_count);
+}
+
+/// Gives the volume mesh the domain's material ids of its elements, and
+/// announces it.
+std::unique_ptr<MeshLib::Mesh> withMaterialIDs(MeshLib::Mesh const& domain,
+                                               std::string const& name,
+                                               std::unique_ptr<MeshLib::Mesh> mesh)
+{
+    if (!mesh)
+    {
+        return nullptr;
+    }
+    auto const* domain_material_ids = MeshLib::getMaterialIDs(domain);
+    auto const& properties = mesh->getProperties();
+    if (domain_material_ids && properties.hasPropertyVector<std::uint64_t>(
+                                   "bulk_element_ids", MeshLib::MeshItemType::Cell, 1))
+    {
+        auto const& bulk_element_ids = *properties.getPropertyVector<std::uint64_t>(
+            "bulk_element_ids", MeshLib::MeshItemType::Cell, 1);
+        auto* material_ids = mesh->getProperties().addPropertyVector<int>(
+            "MaterialIDs", MeshLib::MeshItemType::Cell, 1);
+        if (material_ids)
+        {
+            material_ids->resize(mesh->getElementCount());
+            for (std::size_t i = 0; i < mesh->getElementCount(); ++i)
+            {
+                (*material_ids)[i] = (*domain_material_ids)[bulk_element_ids[i]];
+            }
+        }
+    }
+
+    ZEB_INFO("Volume sub-mesh '{:s}': {:d} nodes, {:d} elements", name, mesh->getNodeCount(),
+             mesh->getElementCount());
+    return mesh;
+}
 } // namespace
 
 std::unique_ptr<MeshLib::Mesh>
@@ -154,6 +255,20 @@ createVolumeSubMesh(MeshLib::Mesh const& domain, std::string const& name,
         ZEB_WARN("Volume sub-mesh '{:s}' has no valid elements", name);
         return nullptr;
     }
+    bool const whole_domain = selected_count == domain.getElementCount();
+    // The volume of every element: the domain itself when it uses every
+    // node, so the region's nodes are known without a pass over the
+    // elements.
+    if (whole_domain && everyNodeUsed(domain))
+    {
+        if (!wholeDomainHasInteriorNode(domain, is_selected))
+        {
+            logSingleLayer(name, selected_count);
+            return nullptr;
+        }
+        return withMaterialIDs(domain, name, wholeDomainView(domain, name));
+    }
+
     std::vector<MeshLib::Element const*> selected;
     selected.reserve(selected_count);
     for (std::size_t i = 0; i < is_selected.size(); ++i)
@@ -165,55 +280,17 @@ createVolumeSubMesh(MeshLib::Mesh const& domain, std::string const& name,
     auto const node_use = nodeUse(domain, selected);
     if (!hasInteriorNode(domain, is_selected, node_use))
     {
-        ZEB_INFO("Set '{:s}' is a single-layer/surface region ({:d} elements, no interior "
-                 "nodes); skipping volume export (it is a face set, already represented "
-                 "by its boundary sub-mesh).",
-                 name, selected.size());
+        logSingleLayer(name, selected.size());
         return nullptr;
     }
 
-    std::unique_ptr<MeshLib::Mesh> mesh;
-    if (selected.size() == domain.getElementCount() &&
-        std::all_of(node_use.begin(), node_use.end(), [](auto use) { return use != 0; }))
+    std::vector<MeshLib::Element*> clones;
+    clones.reserve(selected.size());
+    for (auto const* e : selected)
     {
-        mesh = wholeDomainView(domain, name);
+        clones.push_back(e->clone());
     }
-    else
-    {
-        std::vector<MeshLib::Element*> clones;
-        clones.reserve(selected.size());
-        for (auto const* e : selected)
-        {
-            clones.push_back(e->clone());
-        }
-        // Neighbours are of no use to a mesh that is only written.
-        mesh = MeshLib::createMeshFromElementSelection(name, std::move(clones), false);
-    }
-    if (!mesh)
-    {
-        return nullptr;
-    }
-
-    auto const* domain_material_ids = MeshLib::getMaterialIDs(domain);
-    auto const& properties = mesh->getProperties();
-    if (domain_material_ids && properties.hasPropertyVector<std::uint64_t>(
-                                   "bulk_element_ids", MeshLib::MeshItemType::Cell, 1))
-    {
-        auto const& bulk_element_ids = *properties.getPropertyVector<std::uint64_t>(
-            "bulk_element_ids", MeshLib::MeshItemType::Cell, 1);
-        auto* material_ids = mesh->getProperties().addPropertyVector<int>(
-            "MaterialIDs", MeshLib::MeshItemType::Cell, 1);
-        if (material_ids)
-        {
-            material_ids->resize(mesh->getElementCount());
-            for (std::size_t i = 0; i < mesh->getElementCount(); ++i)
-            {
-                (*material_ids)[i] = (*domain_material_ids)[bulk_element_ids[i]];
-            }
-        }
-    }
-
-    ZEB_INFO("Volume sub-mesh '{:s}': {:d} nodes, {:d} elements", name, mesh->getNodeCount(),
-             mesh->getElementCount());
-    return mesh;
+    // Neighbours are of no use to a mesh that is only written.
+    return withMaterialIDs(domain, name,
+                           MeshLib::createMeshFromElementSelection(name, std::move(clones), false));
 }
