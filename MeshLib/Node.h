@@ -9,7 +9,7 @@ namespace MeshLib
 {
 /// A mesh node: a point with an id. Which elements use a node is kept by
 /// the mesh, not by the node.
-class Node : public MathLib::Point3dWithID
+class Node final : public MathLib::Point3dWithID
 {
 public:
     Node(double x, double y, double z, std::size_t id = no_id)

@@ -417,6 +417,7 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
                                                 std::vector<InteriorNode> const& interior,
                                                 bool const use_faces)
 {
+    // The faces' nodes come first, numbered as the faces meet them.
     SubMesh::LocalNodeMap local(domain.getNodeCount());
     // Local node indices of every kept face, face after face.
     std::vector<std::size_t> face_nodes;
@@ -431,9 +432,13 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
         }
         face_start.push_back(face_nodes.size());
     }
+    // The interior nodes, on no kept face, follow in their order.
+    auto bulk_node_ids = local.takeBulkIds();
+    std::size_t const first_interior = bulk_node_ids.size();
+    bulk_node_ids.reserve(first_interior + interior.size());
     for (auto const& n : interior)
     {
-        local.add(n.node);
+        bulk_node_ids.push_back(n.node);
     }
     if (!interior.empty())
     {
@@ -443,10 +448,10 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
             name, interior.size());
     }
 
-    auto items = std::make_unique<NodeSetMeshItems>(local.bulkIds().size(), interior.size());
+    auto items = std::make_unique<NodeSetMeshItems>(bulk_node_ids.size(), interior.size());
     std::vector<MeshLib::Node*> nodes;
-    nodes.reserve(local.bulkIds().size());
-    for (auto const i : local.bulkIds())
+    nodes.reserve(bulk_node_ids.size());
+    for (auto const i : bulk_node_ids)
     {
         nodes.push_back(items->nodes.emplace(domain.getNode(i)->asArray()));
     }
@@ -476,11 +481,11 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
         bulk_element_ids.push_back(kept[f].bulk_element);
     }
 
-    for (auto const& n : interior)
+    for (std::size_t i = 0; i < interior.size(); ++i)
     {
-        elements.push_back(items->points.emplace(
-            std::array<MeshLib::Node*, 1>{nodes[local.localIndex(n.node)]}));
-        bulk_element_ids.push_back(n.bulk_element);
+        elements.push_back(
+            items->points.emplace(std::array<MeshLib::Node*, 1>{nodes[first_interior + i]}));
+        bulk_element_ids.push_back(interior[i].bulk_element);
     }
 
     if (elements.empty())
@@ -489,7 +494,6 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
         return nullptr;
     }
 
-    auto bulk_node_ids = local.takeBulkIds();
     auto mesh = MeshLib::Mesh::inStorage(name, std::move(nodes), std::move(elements),
                                          std::move(items));
     MeshLib::addPropertyToMesh(*mesh, "bulk_node_ids", MeshLib::MeshItemType::Node, 1,

@@ -4,8 +4,6 @@
 
 namespace MeshLib
 {
-Element::~Element() = default;
-
 bool Element::isBoundaryElement() const
 {
     unsigned const n = getNeighborCount();

@@ -32,7 +32,7 @@ public:
     /// Result of identifyFace() when no face matches.
     static constexpr unsigned no_face = std::numeric_limits<unsigned>::max();
 
-    virtual ~Element();
+    virtual ~Element() = default;
 
     Element(Element const&) = delete;
     Element& operator=(Element const&) = delete;
