@@ -1,8 +1,9 @@
 #include "MeshLib/Mesh.h"
 
+#include "BaseLib/InParts.h"
+
 #include <algorithm>
 #include <atomic>
-#include <future>
 #include <utility>
 
 namespace MeshLib
@@ -83,11 +84,11 @@ void Mesh::buildConnectedElements() const
     // of each node; the counts turn into offsets and into each part's fill
     // positions.
     std::size_t const n_nodes = nodes_.size();
-    std::size_t const parts = elements_.size() >= 200'000 ? 2 : 1;
+    std::size_t const parts = BaseLib::partsFor(elements_.size());
     auto const inPart = [&](std::size_t const p, auto&& visit)
     {
-        for (std::size_t i = elements_.size() * p / parts;
-             i < elements_.size() * (p + 1) / parts; ++i)
+        for (std::size_t i = BaseLib::partBegin(elements_.size(), parts, p);
+             i < BaseLib::partBegin(elements_.size(), parts, p + 1); ++i)
         {
             auto* const e = elements_[i];
             auto const* const nodes = e->getNodes();
@@ -98,19 +99,7 @@ void Mesh::buildConnectedElements() const
             }
         }
     };
-    auto const eachPart = [parts](auto const& work)
-    {
-        std::vector<std::future<void>> helpers;
-        for (std::size_t p = 1; p < parts; ++p)
-        {
-            helpers.push_back(std::async(std::launch::async, work, p));
-        }
-        work(std::size_t{0});
-        for (auto& helper : helpers)
-        {
-            helper.get();
-        }
-    };
+    auto const eachPart = [parts](auto const& work) { BaseLib::runInParts(parts, work); };
 
     std::vector<std::vector<std::size_t>> position(parts, std::vector<std::size_t>(n_nodes, 0));
     eachPart([&](std::size_t const p)

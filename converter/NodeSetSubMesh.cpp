@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "BaseLib/InParts.h"
 #include "BaseLib/Logging.h"
 #include "MeshLib/Elements/Element.h"
 #include "MeshLib/Elements/Elements.h"
@@ -128,8 +129,24 @@ private:
 
 struct KeptFace
 {
-    FaceRef face;              // node list: this face of the first element met
     std::uint64_t bulk_element;
+    std::uint32_t node_count;  // of its domain nodes, which KeptFaces::nodes lists
+};
+
+/// Kept faces with their domain nodes, face after face. A face's nodes are
+/// those of the first element met with it, in that element's order; they
+/// are read while the element is at hand, so that neither the interior
+/// node test nor the mesh build visits the faces' elements again.
+struct KeptFaces
+{
+    std::vector<KeptFace> faces;
+    std::vector<std::uint64_t> nodes;
+
+    void append(KeptFaces const& other)
+    {
+        faces.insert(faces.end(), other.faces.begin(), other.faces.end());
+        nodes.insert(nodes.end(), other.nodes.begin(), other.nodes.end());
+    }
 };
 
 /// Candidate collection and de-duplication. A candidate is a face of an
@@ -146,7 +163,7 @@ class FaceCollector
 {
 public:
     FaceCollector(MeshLib::Mesh const& domain, NodeSet const& set, bool use_faces)
-        : domain_(domain), set_(set),
+        : domain_(domain), set_(set), use_faces_(use_faces),
           region_flag_(set.every_node ? 0 : domain.getElementCount(), 0),
           seen_in_(domain.getElementCount(), 0), layouts_(use_faces)
     {
@@ -155,9 +172,9 @@ public:
     /// The kept faces whose smallest corner is one of `nodes` (set nodes,
     /// ascending, every set node from the first to the last), in key order;
     /// counts the dropped keys into `dropped`.
-    std::vector<KeptFace> collect(std::span<std::uint64_t const> nodes, std::size_t& dropped)
+    KeptFaces collect(std::span<std::uint64_t const> nodes, std::size_t& dropped)
     {
-        std::vector<KeptFace> kept;
+        KeptFaces kept;
         // Runs small enough that their candidates stay in the cache.
         std::size_t const run_size = 1024;
         for (std::size_t i = 0; i < nodes.size(); i += run_size)
@@ -168,7 +185,7 @@ public:
     }
 
 private:
-    void collectRun(std::span<std::uint64_t const> nodes, std::vector<KeptFace>& kept,
+    void collectRun(std::span<std::uint64_t const> nodes, KeptFaces& kept,
                     std::size_t& dropped)
     {
         first_ = nodes.front();
@@ -318,7 +335,7 @@ private:
     }
 
     /// Decides one group: the candidates (indices, in key order) of one key.
-    void decide(std::span<std::uint32_t const> group, std::vector<KeptFace>& kept,
+    void decide(std::span<std::uint32_t const> group, KeptFaces& kept,
                 std::size_t& dropped)
     {
         auto const ref = [this](std::uint32_t const c) { return candidates_[c].second; };
@@ -344,11 +361,19 @@ private:
                 break;
             }
         }
-        kept.push_back({ref(group.front()), elementOf(bulk)});
+        auto const face = ref(group.front());
+        auto const& e = *domain_.getElement(elementOf(face));
+        auto const local = SubMesh::boundaryNodeIndices(e, use_faces_, faceOf(face));
+        for (auto const k : local)
+        {
+            kept.nodes.push_back(e.getNode(k)->getID());
+        }
+        kept.faces.push_back({elementOf(bulk), static_cast<std::uint32_t>(local.size())});
     }
 
     MeshLib::Mesh const& domain_;
     NodeSet const& set_;
+    bool const use_faces_;
     // Per element: 0 unknown, 1 no, 2 region; not needed when every element is.
     std::vector<std::uint8_t> region_flag_;
     // Per element: the last run that read it.
@@ -371,66 +396,66 @@ struct InteriorNode
 };
 
 std::vector<InteriorNode> interiorNodes(MeshLib::Mesh const& domain, NodeSet const& set,
-                                        std::vector<KeptFace> const& kept, bool const use_faces)
+                                        KeptFaces const& kept)
 {
     std::vector<std::uint8_t> on_face(domain.getNodeCount(), 0);
-    for (auto const& face : kept)
+    for (auto const n : kept.nodes)
     {
-        auto const& e = *domain.getElement(elementOf(face.face));
-        for (auto const k : SubMesh::boundaryNodeIndices(e, use_faces, faceOf(face.face)))
-        {
-            on_face[e.getNode(k)->getID()] = 1;
-        }
+        on_face[n] = 1;
     }
-    std::vector<InteriorNode> interior;
-    for (auto const n : set.nodes)
-    {
-        if (on_face[n] == 0)
+    // Listed in parts side by side, then joined in order.
+    std::size_t const count = set.nodes.size();
+    std::size_t const parts = BaseLib::partsFor(count);
+    std::vector<std::vector<InteriorNode>> part_interior(parts);
+    BaseLib::runInParts(
+        parts,
+        [&](std::size_t const p)
         {
-            auto const connected = domain.getConnectedElements(n);
-            interior.push_back({n, connected.empty() ? 0 : connected.front()->getID()});
-        }
+            for (std::size_t i = BaseLib::partBegin(count, parts, p);
+                 i < BaseLib::partBegin(count, parts, p + 1); ++i)
+            {
+                auto const n = set.nodes[i];
+                if (on_face[n] == 0)
+                {
+                    auto const connected = domain.getConnectedElements(n);
+                    part_interior[p].push_back(
+                        {n, connected.empty() ? 0 : connected.front()->getID()});
+                }
+            }
+        });
+    auto interior = std::move(part_interior.front());
+    for (std::size_t p = 1; p < parts; ++p)
+    {
+        interior.insert(interior.end(), part_interior[p].begin(), part_interior[p].end());
     }
     return interior;
 }
 
 /// The nodes and elements of a node-set mesh: nodes and point elements in
-/// one block each, as the all-nodes mesh has a node and a point element for
+/// a few blocks, as the all-nodes mesh has a node and a point element for
 /// nearly every domain node.
 struct NodeSetMeshItems final : MeshLib::Mesh::ItemStorage
 {
-    NodeSetMeshItems(std::size_t node_count, std::size_t point_count)
-        : nodes(node_count), points(point_count)
-    {
-    }
-
-    MeshLib::ItemArray<MeshLib::Node> nodes;
+    std::vector<std::unique_ptr<MeshLib::ItemArray<MeshLib::Node>>> node_blocks;
     std::vector<std::unique_ptr<MeshLib::Element>> faces;
-    MeshLib::ItemArray<MeshLib::Point> points;
+    std::vector<std::unique_ptr<MeshLib::ItemArray<MeshLib::Point>>> point_blocks;
 };
 
 /// The mesh of the kept faces followed by point elements on the interior
 /// set nodes.
 std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
                                                 std::string const& name,
-                                                std::vector<KeptFace> const& kept,
-                                                std::vector<InteriorNode> const& interior,
-                                                bool const use_faces)
+                                                KeptFaces const& kept,
+                                                std::vector<InteriorNode> const& interior)
 {
     // The faces' nodes come first, numbered as the faces meet them.
     SubMesh::LocalNodeMap local(domain.getNodeCount());
     // Local node indices of every kept face, face after face.
     std::vector<std::size_t> face_nodes;
-    std::vector<std::size_t> face_start{0};
-    face_start.reserve(kept.size() + 1);
-    for (auto const& face : kept)
+    face_nodes.reserve(kept.nodes.size());
+    for (auto const n : kept.nodes)
     {
-        auto const& e = *domain.getElement(elementOf(face.face));
-        for (auto const k : SubMesh::boundaryNodeIndices(e, use_faces, faceOf(face.face)))
-        {
-            face_nodes.push_back(local.add(e.getNode(k)->getID()));
-        }
-        face_start.push_back(face_nodes.size());
+        face_nodes.push_back(local.add(n));
     }
     // The interior nodes, on no kept face, follow in their order.
     auto bulk_node_ids = local.takeBulkIds();
@@ -448,27 +473,30 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
             name, interior.size());
     }
 
-    auto items = std::make_unique<NodeSetMeshItems>(bulk_node_ids.size(), interior.size());
-    std::vector<MeshLib::Node*> nodes;
-    nodes.reserve(bulk_node_ids.size());
-    for (auto const i : bulk_node_ids)
+    auto items = std::make_unique<NodeSetMeshItems>();
+    std::vector<MeshLib::Node*> nodes(bulk_node_ids.size());
+    auto& face_node_block = *items->node_blocks.emplace_back(
+        std::make_unique<MeshLib::ItemArray<MeshLib::Node>>(first_interior));
+    for (std::size_t i = 0; i < first_interior; ++i)
     {
-        nodes.push_back(items->nodes.emplace(domain.getNode(i)->asArray()));
+        nodes[i] = face_node_block.emplace(domain.getNode(bulk_node_ids[i])->asArray());
     }
     unsigned const dimension = domain.getDimension();
 
     std::vector<MeshLib::Element*> elements;
     std::vector<std::uint64_t> bulk_element_ids;
-    elements.reserve(kept.size() + interior.size());
-    bulk_element_ids.reserve(kept.size() + interior.size());
+    elements.reserve(kept.faces.size() + interior.size());
+    bulk_element_ids.reserve(kept.faces.size() + interior.size());
     std::vector<MeshLib::Node*> face_node_pointers;
-    for (std::size_t f = 0; f < kept.size(); ++f)
+    std::size_t face_start = 0;
+    for (auto const& face : kept.faces)
     {
         face_node_pointers.clear();
-        for (std::size_t k = face_start[f]; k < face_start[f + 1]; ++k)
+        for (std::size_t k = face_start; k < face_start + face.node_count; ++k)
         {
             face_node_pointers.push_back(nodes[face_nodes[k]]);
         }
+        face_start += face.node_count;
         auto element = SubMesh::createFaceElement(face_node_pointers, dimension);
         if (!element)
         {
@@ -478,15 +506,39 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
         }
         elements.push_back(element.get());
         items->faces.push_back(std::move(element));
-        bulk_element_ids.push_back(kept[f].bulk_element);
+        bulk_element_ids.push_back(face.bulk_element);
     }
 
-    for (std::size_t i = 0; i < interior.size(); ++i)
+    // The interior nodes and their point elements, in parts side by side:
+    // each part fills its own blocks and its own stretch of the lists.
+    std::size_t const first_point = elements.size();
+    elements.resize(first_point + interior.size());
+    bulk_element_ids.resize(first_point + interior.size());
+    std::size_t const parts = BaseLib::partsFor(interior.size());
+    for (std::size_t p = 0; p < parts; ++p)
     {
-        elements.push_back(
-            items->points.emplace(std::array<MeshLib::Node*, 1>{nodes[first_interior + i]}));
-        bulk_element_ids.push_back(interior[i].bulk_element);
+        auto const size = BaseLib::partBegin(interior.size(), parts, p + 1) -
+                          BaseLib::partBegin(interior.size(), parts, p);
+        items->node_blocks.push_back(std::make_unique<MeshLib::ItemArray<MeshLib::Node>>(size));
+        items->point_blocks.push_back(
+            std::make_unique<MeshLib::ItemArray<MeshLib::Point>>(size));
     }
+    BaseLib::runInParts(
+        parts,
+        [&](std::size_t const p)
+        {
+            auto& node_block = *items->node_blocks[p + 1];
+            auto& point_block = *items->point_blocks[p];
+            for (std::size_t i = BaseLib::partBegin(interior.size(), parts, p);
+                 i < BaseLib::partBegin(interior.size(), parts, p + 1); ++i)
+            {
+                auto* const node =
+                    node_block.emplace(domain.getNode(interior[i].node)->asArray());
+                nodes[first_interior + i] = node;
+                elements[first_point + i] = point_block.emplace(std::array{node});
+                bulk_element_ids[first_point + i] = interior[i].bulk_element;
+            }
+        });
 
     if (elements.empty())
     {
@@ -556,11 +608,11 @@ struct NodeSetFaces::Data
     NodeSet set;
     std::size_t part_count = 0;
     std::atomic<std::size_t> next_part{0};
-    std::vector<std::vector<KeptFace>> part_kept;
+    std::vector<KeptFaces> part_kept;
     std::vector<std::size_t> part_dropped;
 
     // The result.
-    std::vector<KeptFace> kept;
+    KeptFaces kept;
     std::size_t dropped = 0;
     std::vector<InteriorNode> interior;  // when some face is kept
 };
@@ -611,16 +663,16 @@ void NodeSetFaces::finish()
     auto& d = *data_;
     for (auto& part : d.part_kept)
     {
-        d.kept.insert(d.kept.end(), part.begin(), part.end());
-        std::vector<KeptFace>().swap(part);
+        d.kept.append(part);
+        part = KeptFaces();
     }
     for (auto const dropped : d.part_dropped)
     {
         d.dropped += dropped;
     }
-    if (!d.kept.empty())
+    if (!d.kept.faces.empty())
     {
-        d.interior = interiorNodes(d.domain, d.set, d.kept, d.use_faces);
+        d.interior = interiorNodes(d.domain, d.set, d.kept);
     }
     d.set = NodeSet({}, 0);  // only the result is needed from here on
 }
@@ -660,11 +712,11 @@ std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(
             ZEB_INFO(
                 "Sub-mesh '{:s}': dropped {:d} duplicated/interior faces of the "
                 "volume node-set region (kept {:d} unique faces).",
-                name, data.dropped, data.kept.size());
+                name, data.dropped, data.kept.faces.size());
         }
-        if (!data.kept.empty())
+        if (!data.kept.faces.empty())
         {
-            return buildFaceSubMesh(domain, name, data.kept, data.interior, data.use_faces);
+            return buildFaceSubMesh(domain, name, data.kept, data.interior);
         }
     }
     return createVertexSubMesh(domain, name, node_indices);
