@@ -84,6 +84,7 @@ struct BoundaryLayout
     unsigned corner_count = 0;  // the element's base nodes
     std::array<std::span<unsigned const>, 6> local{};
     std::array<unsigned, 6> base{};
+    std::array<std::array<std::uint8_t, 4>, 6> corner_index{};  // of each face's corners
     std::array<std::uint8_t, 8> faces_at_corner{};  // bit i: face i
     std::array<std::uint8_t, 6> corners_of_face{};  // bit j: element corner j
 };
@@ -109,11 +110,13 @@ public:
             {
                 layout->local[i] = SubMesh::boundaryNodeIndices(e, use_faces_, i);
                 layout->base[i] = SubMesh::boundaryBaseNodeCount(e, use_faces_, i);
+                assert(layout->base[i] <= 4);
                 for (unsigned k = 0; k < layout->base[i]; ++k)
                 {
                     // Face and edge corners are corner nodes of the element.
                     auto const j = layout->local[i][k];
                     assert(j < layout->corner_count);
+                    layout->corner_index[i][k] = static_cast<std::uint8_t>(j);
                     layout->faces_at_corner[j] |= static_cast<std::uint8_t>(1u << i);
                     layout->corners_of_face[i] |= static_cast<std::uint8_t>(1u << j);
                 }
@@ -246,19 +249,39 @@ private:
         {
             auto const bucket =
                 std::span(order_).subspan(bucket_start_[b], bucket_start_[b + 1] - bucket_start_[b]);
-            // Faces of one key stay in the order of their elements, then
-            // face indices.
-            std::sort(bucket.begin(), bucket.end(),
-                      [this](std::uint32_t const i, std::uint32_t const j)
-                      {
-                          auto const& x = candidates_[i];
-                          auto const& y = candidates_[j];
-                          if (x.first < y.first)
-                              return true;
-                          if (y.first < x.first)
-                              return false;
-                          return x.second < y.second;
-                      });
+            // Key order; faces of one key stay in the order of their
+            // elements, then face indices. Every key of the bucket starts
+            // with the bucket's node.
+            auto const before = [this](std::uint32_t const i, std::uint32_t const j)
+            {
+                auto const& [x, x_ref] = candidates_[i];
+                auto const& [y, y_ref] = candidates_[j];
+                for (std::size_t k = 1; k < x.nodes.size(); ++k)
+                {
+                    if (x.nodes[k] != y.nodes[k])
+                        return x.nodes[k] < y.nodes[k];
+                }
+                if (x.size != y.size)
+                    return x.size < y.size;
+                return x_ref < y_ref;
+            };
+            if (bucket.size() <= 16)
+            {
+                for (std::size_t i = 1; i < bucket.size(); ++i)
+                {
+                    auto const c = bucket[i];
+                    std::size_t j = i;
+                    for (; j > 0 && before(c, bucket[j - 1]); --j)
+                    {
+                        bucket[j] = bucket[j - 1];
+                    }
+                    bucket[j] = c;
+                }
+            }
+            else
+            {
+                std::sort(bucket.begin(), bucket.end(), before);
+            }
             for (std::size_t g = 0; g < bucket.size();)
             {
                 auto const& key = candidates_[bucket[g]].first;
@@ -302,12 +325,34 @@ private:
             // The key is built in place: a key copied right after being
             // written stalls on the store.
             auto& [key, ref] = candidates_.emplace_back();
+            auto const& at = layout.corner_index[i];
             key.size = static_cast<std::uint8_t>(layout.base[i]);
-            for (unsigned k = 0; k < key.size; ++k)
+            if (key.size == 4)
             {
-                key.nodes[k] = corner[layout.local[i][k]];
+                // Quadrilaterals, the common case, sorted in registers.
+                std::uint64_t a = corner[at[0]], b = corner[at[1]], c = corner[at[2]],
+                              d = corner[at[3]];
+                auto const order = [](std::uint64_t& x, std::uint64_t& y)
+                {
+                    std::uint64_t const low = std::min(x, y);
+                    y = std::max(x, y);
+                    x = low;
+                };
+                order(a, b);
+                order(c, d);
+                order(a, c);
+                order(b, d);
+                order(b, c);
+                key.nodes = {a, b, c, d};
             }
-            SubMesh::sortKey(key);
+            else
+            {
+                for (unsigned k = 0; k < key.size; ++k)
+                {
+                    key.nodes[k] = corner[at[k]];
+                }
+                SubMesh::sortKey(key);
+            }
             ref = packFace(e.getID(), i);
         }
     }
@@ -339,6 +384,12 @@ private:
                 std::size_t& dropped)
     {
         auto const ref = [this](std::uint32_t const c) { return candidates_[c].second; };
+        if (set_.every_node && group.size() >= 2)
+        {
+            // Every element is a region element.
+            ++dropped;
+            return;
+        }
         if (group.size() >= 2)
         {
             std::size_t region_count = 0;
