@@ -240,53 +240,85 @@ TEST(NodeSetSubMesh, TwoHexahedraDropTheirSharedFace)
     }
 }
 
-TEST(NodeSetSubMesh, SolidBlockGivesHullThenInteriorPointsInOrder)
+/// The all-nodes mesh of an nx x ny x nz block: the hull's quadrilaterals
+/// in key order, then a point on every interior node in ascending order,
+/// each pointing at the first element using its node.
+void expectHullThenInteriorPoints(MeshLib::Mesh const& domain, int nx, int ny, int nz,
+                                  MeshLib::Mesh const& sub)
 {
-    auto const domain = hexBlock(3, 3, 3);
-    LogCapture log;
-    auto const sub = createNodeSetSubMesh(*domain, "cube", allNodes(*domain));
-    ASSERT_NE(sub, nullptr);
+    std::size_t const hull = 2u * static_cast<std::size_t>(nx * ny + ny * nz + nx * nz);
+    U64s interior;
+    for (int k = 1; k < nz; ++k)
+        for (int j = 1; j < ny; ++j)
+            for (int i = 1; i < nx; ++i)
+                interior.push_back(blockNode(nx, ny, i, j, k));
 
-    std::vector<CellType> expected_types(54, CellType::QUAD4);
-    expected_types.insert(expected_types.end(), 8, CellType::POINT1);
-    EXPECT_EQ(cellTypes(*sub), expected_types);
-    EXPECT_EQ(sub->getNodeCount(), 64u);
-    EXPECT_THAT(log.text(), HasSubstr("info: Sub-mesh 'cube': adding 8 interior node-set "
-                                      "nodes as vertex elements (Dirichlet completeness).\n"));
-    EXPECT_THAT(log.text(), HasSubstr("info: Sub-mesh 'cube': 64 nodes, 62 elements\n"));
+    std::vector<CellType> expected_types(hull, CellType::QUAD4);
+    expected_types.insert(expected_types.end(), interior.size(), CellType::POINT1);
+    ASSERT_EQ(cellTypes(sub), expected_types);
+    EXPECT_EQ(sub.getNodeCount(), domain.getNodeCount());
 
-    // Every domain node exactly once.
-    auto bulk_nodes = bulkNodeIds(*sub);
+    auto const bulk = bulkNodeIds(sub);
+    auto const domain_nodes_of = [&](std::size_t e)
+    {
+        auto const* element = sub.getElement(e);
+        U64s result;
+        for (unsigned k = 0; k < element->getNodeCount(); ++k)
+            result.push_back(bulk[element->getNode(k)->getID()]);
+        return result;
+    };
+
+    // Every domain node exactly once; the interior ones last, ascending.
+    auto bulk_nodes = bulk;
+    EXPECT_TRUE(std::equal(interior.begin(), interior.end(),
+                           bulk_nodes.end() - static_cast<std::ptrdiff_t>(interior.size())));
     std::sort(bulk_nodes.begin(), bulk_nodes.end());
-    EXPECT_EQ(bulk_nodes, allNodes(*domain));
-    expectNodesAtDomainPositions(*sub, *domain);
+    EXPECT_EQ(bulk_nodes, allNodes(domain));
+    expectNodesAtDomainPositions(sub, domain);
 
     // Faces in ascending order of their sorted corner lists.
     std::vector<U64s> keys;
-    for (std::size_t e = 0; e < 54; ++e)
+    for (std::size_t e = 0; e < hull; ++e)
     {
-        auto key = domainNodesOf(*sub, e);
+        auto key = domain_nodes_of(e);
         std::sort(key.begin(), key.end());
         keys.push_back(key);
     }
     EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
     EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
 
-    // Interior nodes ascending; each point's bulk element is the first
-    // element using the node.
-    U64s interior;
-    for (int k = 1; k <= 2; ++k)
-        for (int j = 1; j <= 2; ++j)
-            for (int i = 1; i <= 2; ++i)
-                interior.push_back(blockNode(3, 3, i, j, k));
-    auto const bulk_elements = bulkElementIds(*sub);
-    for (std::size_t p = 0; p < 8; ++p)
+    auto const bulk_elements = bulkElementIds(sub);
+    for (std::size_t p = 0; p < interior.size(); ++p)
     {
-        EXPECT_EQ(domainNodesOf(*sub, 54 + p), U64s{interior[p]});
-        auto const connected =
-            domain->getConnectedElements(*domain->getNode(interior[p]));
-        EXPECT_EQ(bulk_elements[54 + p], connected.front()->getID());
+        ASSERT_EQ(domain_nodes_of(hull + p), U64s{interior[p]});
+        auto const connected = domain.getConnectedElements(interior[p]);
+        ASSERT_EQ(bulk_elements[hull + p], connected.front()->getID());
     }
+}
+
+TEST(NodeSetSubMesh, SolidBlockGivesHullThenInteriorPointsInOrder)
+{
+    auto const domain = hexBlock(3, 3, 3);
+    LogCapture log;
+    auto const sub = createNodeSetSubMesh(*domain, "cube", allNodes(*domain));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->getElementCount(), 54u + 8u);
+    EXPECT_THAT(log.text(), HasSubstr("info: Sub-mesh 'cube': adding 8 interior node-set "
+                                      "nodes as vertex elements (Dirichlet completeness).\n"));
+    EXPECT_THAT(log.text(), HasSubstr("info: Sub-mesh 'cube': 64 nodes, 62 elements\n"));
+    expectHullThenInteriorPoints(*domain, 3, 3, 3, *sub);
+}
+
+// Large enough that the connected elements, the interior nodes and their
+// points are each built in parts side by side.
+TEST(NodeSetSubMesh, LargeSolidBlockBuiltInPartsKeepsTheOrder)
+{
+    int const n = 60;  // 59^3 interior nodes, 60^3 elements: both over 200,000
+    auto const domain = hexBlock(n, n, n);
+    LogCapture log;
+    auto const sub = createNodeSetSubMesh(*domain, "cube", allNodes(*domain));
+    ASSERT_NE(sub, nullptr);
+    expectHullThenInteriorPoints(*domain, n, n, n, *sub);
 }
 
 TEST(NodeSetSubMesh, SetsTouchingNoFaceGiveVertexMeshes)
