@@ -34,6 +34,10 @@ mkdir -p "$decks"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# Each timed step starts once the files of the step before are on disk, so
+# that their writeback does not run on the cores the step is measured on.
+settle() { sync; }
+
 declare -A per_element
 printf '%-9s %9s | %8s %9s | %6s %7s %7s %7s %7s | %7s %7s %6s\n' \
   form elements wall_s peak_MiB read domain d_write submesh prj floor_a floor_b ratio
@@ -43,12 +47,14 @@ for form in "${forms[@]}"; do
     [[ -f $deck && $deck -nt $bin/generate_deck ]] || "$bin/generate_deck" "$form" "$n" "$deck"
     out="$work/out_${form}_$n"
     rm -rf "$out"
+    settle
     /usr/bin/time -v "$build/inp2veld" "$deck" "$out" >"$work/log" 2>"$work/time"
     wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/time" |
       awk -F: '{ if (NF==3) print $1*3600+$2*60+$3; else print $1*60+$2 }')
     rss=$(awk -F': ' '/Maximum resident set size/ {printf "%.0f", $2/1024}' "$work/time")
     elements=$(awk '/Mesh created:/ {gsub(",","",$6); print $6}' "$work/log")
 
+    settle
     stages=$("$bin/bench_stages" "$deck" "$work/stages")
     t_read=$(awk '/^read / {print $2}' <<<"$stages")
     t_domain=$(awk '/^domain / {print $2}' <<<"$stages")
@@ -57,7 +63,9 @@ for form in "${forms[@]}"; do
     t_prj=$(awk '/^project / {print $2}' <<<"$stages")
     rm -rf "$work/stages"
 
+    settle
     floor_a=$("$bin/floor_parse" "$deck" 2>/dev/null | awk '{print $1}')
+    settle
     floor_b=$("$bin/floor_vtk_write" "$out" | awk '{print $1}')
     ratio=$(awk -v w="$wall" -v a="$floor_a" -v b="$floor_b" 'BEGIN {printf "%.2f", w/(a+b)}')
     per_element[$form,$n]=$(awk -v w="$wall" -v e="$elements" 'BEGIN {printf "%.6e", w/e}')
