@@ -74,9 +74,10 @@ struct NodeSet
 };
 
 /// The faces (3D) or edges of one cell type: local node indices, the number
-/// of corners among them, and for each corner node of the element the faces
-/// it is a corner of. Read once per type through the element interface, so
-/// that the face loops below make no virtual call per face.
+/// of corners among them, where those corners are among the element's
+/// corners, and which element corners each face has. Read once per type
+/// through the element interface, so that the face loops below make no
+/// virtual call per face.
 struct BoundaryLayout
 {
     unsigned count = 0;
@@ -85,7 +86,6 @@ struct BoundaryLayout
     std::array<std::span<unsigned const>, 6> local{};
     std::array<unsigned, 6> base{};
     std::array<std::array<std::uint8_t, 4>, 6> corner_index{};  // of each face's corners
-    std::array<std::uint8_t, 8> faces_at_corner{};  // bit i: face i
     std::array<std::uint8_t, 6> corners_of_face{};  // bit j: element corner j
 };
 
@@ -117,7 +117,6 @@ public:
                     auto const j = layout->local[i][k];
                     assert(j < layout->corner_count);
                     layout->corner_index[i][k] = static_cast<std::uint8_t>(j);
-                    layout->faces_at_corner[j] |= static_cast<std::uint8_t>(1u << i);
                     layout->corners_of_face[i] |= static_cast<std::uint8_t>(1u << j);
                 }
             }
@@ -305,7 +304,7 @@ private:
         auto const* const nodes = e.getNodes();
         std::array<std::uint64_t, 8> corner{};
         unsigned ruled_out = 0;  // bit j: corner j is not in the set or below the run
-        unsigned in_run = 0;     // bit j: corner j lies in the run
+        unsigned in_run = 0;     // bit j: corner j is not above the run
         for (unsigned j = 0; j < layout.corner_count; ++j)
         {
             std::uint64_t const id = nodes[j]->getID();
