@@ -20,6 +20,8 @@
 #include "MeshLib/MeshItemType.h"
 #include "MeshLib/Node.h"
 #include "MeshLib/Utils/addPropertyToMesh.h"
+#include "MeshLib/Vtk/VtuInterface.h"
+#include "MeshLib/VtkZEBEnum.h"
 #include "converter/SubMeshCommon.h"
 
 namespace
@@ -492,11 +494,12 @@ struct NodeSetMeshItems final : MeshLib::Mesh::ItemStorage
 };
 
 /// The mesh of the kept faces followed by point elements on the interior
-/// set nodes.
+/// set nodes; with `cells`, its VTK cell arrays too.
 std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
                                                 std::string const& name,
                                                 KeptFaces const& kept,
-                                                std::vector<InteriorNode> const& interior)
+                                                std::vector<InteriorNode> const& interior,
+                                                std::shared_ptr<MeshLib::VtuCells const>* cells)
 {
     // The faces' nodes come first, numbered as the faces meet them.
     SubMesh::LocalNodeMap local(domain.getNodeCount());
@@ -538,6 +541,9 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
     elements.reserve(kept.faces.size() + interior.size());
     bulk_element_ids.reserve(kept.faces.size() + interior.size());
     std::vector<MeshLib::Node*> face_node_pointers;
+    std::vector<unsigned char> face_types;  // VTK's, of the faces made
+    face_types.reserve(kept.faces.size());
+    bool every_face_made = true;
     std::size_t face_start = 0;
     for (auto const& face : kept.faces)
     {
@@ -552,16 +558,41 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
         {
             ZEB_WARN("Unsupported boundary face with {:d} nodes",
                      face_node_pointers.size());
+            every_face_made = false;
             continue;
         }
+        face_types.push_back(
+            static_cast<unsigned char>(MeshLib::ZEBToVtkCellType(element->getCellType())));
         elements.push_back(element.get());
         items->faces.push_back(std::move(element));
         bulk_element_ids.push_back(face.bulk_element);
     }
 
+    // The cell arrays, when asked for, follow the elements: a face's nodes
+    // are listed in the face's order, then each point has one node. (With a
+    // face left out, the writer lists the cells from the elements instead.)
+    std::size_t const first_point = elements.size();
+    std::optional<MeshLib::VtuCellsBuilder> cell_arrays;
+    if (cells != nullptr && every_face_made)
+    {
+        cell_arrays.emplace(first_point + interior.size(),
+                            face_nodes.size() + interior.size());
+        auto* const offsets = cell_arrays->offsets();
+        auto* const connectivity = cell_arrays->connectivity();
+        std::copy(face_types.begin(), face_types.end(), cell_arrays->types());
+        std::size_t at = 0;
+        for (std::size_t f = 0; f < kept.faces.size(); ++f)
+        {
+            offsets[f] = static_cast<MeshLib::VtuCellsBuilder::Index>(at);
+            at += kept.faces[f].node_count;
+        }
+        std::copy(face_nodes.begin(), face_nodes.end(), connectivity);
+    }
+    auto const point_type =
+        static_cast<unsigned char>(MeshLib::ZEBToVtkCellType(MeshLib::CellType::POINT1));
+
     // The interior nodes and their point elements, in parts side by side:
     // each part fills its own blocks and its own stretch of the lists.
-    std::size_t const first_point = elements.size();
     elements.resize(first_point + interior.size());
     bulk_element_ids.resize(first_point + interior.size());
     std::size_t const parts = BaseLib::partsFor(interior.size());
@@ -587,8 +618,23 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
                 nodes[first_interior + i] = node;
                 elements[first_point + i] = point_block.emplace(std::array{node});
                 bulk_element_ids[first_point + i] = interior[i].bulk_element;
+                if (cell_arrays)
+                {
+                    using Index = MeshLib::VtuCellsBuilder::Index;
+                    cell_arrays->offsets()[first_point + i] =
+                        static_cast<Index>(face_nodes.size() + i);
+                    cell_arrays->connectivity()[face_nodes.size() + i] =
+                        static_cast<Index>(first_interior + i);
+                    cell_arrays->types()[first_point + i] = point_type;
+                }
             }
         });
+    if (cell_arrays)
+    {
+        cell_arrays->offsets()[first_point + interior.size()] =
+            static_cast<MeshLib::VtuCellsBuilder::Index>(face_nodes.size() + interior.size());
+        *cells = cell_arrays->finish();
+    }
 
     if (elements.empty())
     {
@@ -746,7 +792,8 @@ std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(
 
 std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(
     MeshLib::Mesh const& domain, std::string const& name,
-    std::vector<std::uint64_t> const& node_indices, NodeSetFaces const& faces)
+    std::vector<std::uint64_t> const& node_indices, NodeSetFaces const& faces,
+    std::shared_ptr<MeshLib::VtuCells const>* cells)
 {
     if (node_indices.empty())
     {
@@ -766,7 +813,7 @@ std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(
         }
         if (!data.kept.faces.empty())
         {
-            return buildFaceSubMesh(domain, name, data.kept, data.interior);
+            return buildFaceSubMesh(domain, name, data.kept, data.interior, cells);
         }
     }
     return createVertexSubMesh(domain, name, node_indices);

@@ -13,6 +13,7 @@
 namespace MeshLib
 {
 class Mesh;
+class VtuCells;
 }
 
 /// The faces or edges a node set's boundary mesh is made of: the first half
@@ -53,7 +54,9 @@ std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(
     std::vector<std::uint64_t> const& node_indices);
 
 /// The same from faces collected (and finished) beforehand for the same
-/// domain and nodes.
+/// domain and nodes. With `cells`, a mesh of faces and points also gets its
+/// VTK cell arrays there, listed while it is built (see MeshLib::VtuCells).
 std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(
     MeshLib::Mesh const& domain, std::string const& name,
-    std::vector<std::uint64_t> const& node_indices, NodeSetFaces const& faces);
+    std::vector<std::uint64_t> const& node_indices, NodeSetFaces const& faces,
+    std::shared_ptr<MeshLib::VtuCells const>* cells = nullptr);

@@ -375,7 +375,10 @@ void exportAllNodes(MeshLib::Mesh const& domain, std::vector<std::uint64_t> cons
     // The connected-element lists serve the node sets and volumes, which are
     // all done now; freed, they make room for the all-nodes mesh.
     domain.releaseConnectedElements();
-    auto mesh = createNodeSetSubMesh(domain, mesh_name, all, collected);
+    // Its cells are listed while it is built, in parts side by side, rather
+    // than from its million elements when it is written.
+    std::shared_ptr<MeshLib::VtuCells const> cells;
+    auto mesh = createNodeSetSubMesh(domain, mesh_name, all, collected, &cells);
     if (!mesh)
     {
         return;
@@ -397,7 +400,7 @@ void exportAllNodes(MeshLib::Mesh const& domain, std::vector<std::uint64_t> cons
             }
         }
     }
-    writer.write(std::move(mesh), mesh_name, true);
+    writer.write(std::move(mesh), mesh_name, true, std::move(cells));
 }
 
 /// The domain elements of a body flux's element set, with their nodes and

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "MeshLib/Vtk/VtuInterface.h"
 #include "SubMeshFixtures.h"
+#include "TestHelpers.h"
 #include "converter/NodeSetSubMesh.h"
 #include "converter/SubMeshCommon.h"
 
@@ -319,6 +321,36 @@ TEST(NodeSetSubMesh, LargeSolidBlockBuiltInPartsKeepsTheOrder)
     auto const sub = createNodeSetSubMesh(*domain, "cube", allNodes(*domain));
     ASSERT_NE(sub, nullptr);
     expectHullThenInteriorPoints(*domain, n, n, n, *sub);
+}
+
+// The cells listed while a mesh of faces and points is built give the very
+// file the writer makes from its elements.
+TEST(NodeSetSubMesh, ListedCellsGiveTheFileOfTheElements)
+{
+    std::vector<std::pair<std::string, std::unique_ptr<MeshLib::Mesh>>> domains;
+    domains.emplace_back("hex 3x3x3", hexBlock(3, 3, 3));
+    domains.emplace_back("quadratic hex 3x2x2", hexBlock(3, 2, 2, true));
+    domains.emplace_back("mixed 4x3x2", mixedBlock(4, 3, 2));
+    domains.emplace_back("quad patch 3x3", quadPatch(3, 3));
+    domains.emplace_back("hex 60x60x60", hexBlock(60, 60, 60));  // built in parts
+    testing_helpers::TempDir dir;
+    for (auto const& [label, domain] : domains)
+    {
+        SCOPED_TRACE(label);
+        LogCapture log;
+        auto const all = allNodes(*domain);
+        NodeSetFaces faces(*domain, all);
+        faces.collect();
+        faces.finish();
+        std::shared_ptr<MeshLib::VtuCells const> cells;
+        auto const sub = createNodeSetSubMesh(*domain, "all", all, faces, &cells);
+        ASSERT_NE(sub, nullptr);
+        ASSERT_NE(cells, nullptr);
+        ASSERT_TRUE(MeshLib::writeVtuData(*sub, (dir / "built.vtu").string()));
+        ASSERT_TRUE(MeshLib::writeVtuData(*sub, (dir / "listed.vtu").string(), cells.get()));
+        EXPECT_EQ(testing_helpers::readFile(dir / "listed.vtu"),
+                  testing_helpers::readFile(dir / "built.vtu"));
+    }
 }
 
 TEST(NodeSetSubMesh, SetsTouchingNoFaceGiveVertexMeshes)

@@ -1,6 +1,7 @@
 #include "MeshLib/Vtk/VtuInterface.h"
 
 #include <vtkErrorCode.h>
+#include <vtkIdTypeArray.h>
 #include <vtkNew.h>
 #include <vtkUnstructuredGrid.h>
 #include <vtkXMLUnstructuredGridWriter.h>
@@ -12,11 +13,48 @@
 #include "MeshLib/Vtk/VtkMappedMeshSource.h"
 
 #include <cstdlib>
+#include <type_traits>
 
 namespace MeshLib
 {
 VtuCells::VtuCells(std::unique_ptr<VtuCellArrays> arrays) : arrays_(std::move(arrays)) {}
 VtuCells::~VtuCells() = default;
+
+static_assert(std::is_same_v<VtuCellsBuilder::Index, vtkIdType>);
+
+struct VtuCellsBuilder::Arrays
+{
+    vtkNew<vtkIdTypeArray> offsets;
+    vtkNew<vtkIdTypeArray> connectivity;
+    vtkSmartPointer<vtkUnsignedCharArray> types = vtkSmartPointer<vtkUnsignedCharArray>::New();
+    std::size_t cell_count = 0;
+};
+
+VtuCellsBuilder::VtuCellsBuilder(std::size_t const cell_count,
+                                 std::size_t const connectivity_size)
+    : arrays_(std::make_unique<Arrays>())
+{
+    arrays_->cell_count = cell_count;
+    arrays_->offsets->SetNumberOfValues(static_cast<vtkIdType>(cell_count + 1));
+    arrays_->connectivity->SetNumberOfValues(static_cast<vtkIdType>(connectivity_size));
+    arrays_->types->SetNumberOfValues(static_cast<vtkIdType>(cell_count));
+    offsets_ = arrays_->offsets->GetPointer(0);
+    connectivity_ = arrays_->connectivity->GetPointer(0);
+    types_ = arrays_->types->GetPointer(0);
+}
+
+VtuCellsBuilder::~VtuCellsBuilder() = default;
+
+std::shared_ptr<VtuCells const> VtuCellsBuilder::finish()
+{
+    // Handed to the cell array once filled, as for a mesh's own cells.
+    auto cells = std::make_unique<VtuCellArrays>();
+    cells->types = arrays_->types;
+    cells->cells = vtkSmartPointer<vtkCellArray>::New();
+    cells->cells->SetData(arrays_->offsets, arrays_->connectivity);
+    cells->element_count = arrays_->cell_count;
+    return std::make_shared<VtuCells const>(std::move(cells));
+}
 
 VtuInterface::VtuInterface(Mesh const* mesh, int data_mode, bool compress)
     : mesh_(mesh), data_mode_(data_mode), use_compressor_(compress)

@@ -27,6 +27,35 @@ private:
     std::unique_ptr<VtuCellArrays> arrays_;
 };
 
+/// Fills the cell arrays of a mesh whose elements the caller knows well
+/// enough to list them directly: for each element in order, its VTK cell
+/// type and its node indices in VTK's node order.
+class VtuCellsBuilder
+{
+public:
+    using Index = long long;  ///< VTK's index type
+
+    VtuCellsBuilder(std::size_t cell_count, std::size_t connectivity_size);
+    ~VtuCellsBuilder();
+    VtuCellsBuilder(VtuCellsBuilder const&) = delete;
+    VtuCellsBuilder& operator=(VtuCellsBuilder const&) = delete;
+
+    /// cell_count + 1 entries: where each cell's nodes start, then the end.
+    Index* offsets() { return offsets_; }
+    Index* connectivity() { return connectivity_; }
+    unsigned char* types() { return types_; }
+
+    /// The arrays, for a mesh of `cell_count` elements.
+    std::shared_ptr<VtuCells const> finish();
+
+private:
+    struct Arrays;
+    std::unique_ptr<Arrays> arrays_;
+    Index* offsets_;
+    Index* connectivity_;
+    unsigned char* types_;
+};
+
 /// Writes one mesh to a VTK XML unstructured-grid file (.vtu).
 class VtuInterface
 {
