@@ -333,17 +333,7 @@ private:
                 // Quadrilaterals, the common case, sorted in registers.
                 std::uint64_t a = corner[at[0]], b = corner[at[1]], c = corner[at[2]],
                               d = corner[at[3]];
-                auto const order = [](std::uint64_t& x, std::uint64_t& y)
-                {
-                    std::uint64_t const low = std::min(x, y);
-                    y = std::max(x, y);
-                    x = low;
-                };
-                order(a, b);
-                order(c, d);
-                order(a, c);
-                order(b, d);
-                order(b, c);
+                SubMesh::sortFour(a, b, c, d);
                 key.nodes = {a, b, c, d};
             }
             else

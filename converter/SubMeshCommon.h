@@ -51,35 +51,43 @@ struct FaceKey
     }
 };
 
+/// Orders two values ascending, in registers.
+inline void orderPair(std::uint64_t& a, std::uint64_t& b)
+{
+    std::uint64_t const low = std::min(a, b);
+    b = std::max(a, b);
+    a = low;
+}
+
+/// Sorts four values ascending with a sorting network.
+inline void sortFour(std::uint64_t& a, std::uint64_t& b, std::uint64_t& c, std::uint64_t& d)
+{
+    orderPair(a, b);
+    orderPair(c, d);
+    orderPair(a, c);
+    orderPair(b, d);
+    orderPair(b, c);
+}
+
 /// Sorts the key's node indices ascending (the first key.size entries).
 inline void sortKey(FaceKey& key)
 {
     // Sorting networks on values held in registers: the faces and edges
     // have two to four corners.
-    auto const order = [](std::uint64_t& a, std::uint64_t& b)
-    {
-        std::uint64_t const low = std::min(a, b);
-        b = std::max(a, b);
-        a = low;
-    };
     auto& n = key.nodes;
     std::uint64_t a = n[0], b = n[1], c = n[2], d = n[3];
     switch (key.size)
     {
         case 2:
-            order(a, b);
+            orderPair(a, b);
             break;
         case 3:
-            order(a, b);
-            order(b, c);
-            order(a, b);
+            orderPair(a, b);
+            orderPair(b, c);
+            orderPair(a, b);
             break;
         case 4:
-            order(a, b);
-            order(c, d);
-            order(a, c);
-            order(b, d);
-            order(b, c);
+            sortFour(a, b, c, d);
             break;
         default:
             return;

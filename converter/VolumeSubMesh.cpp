@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,10 +85,26 @@ private:
     std::vector<SubMesh::FaceKey> keys_;
 };
 
-/// Whether a corner node of the region lies on no face or edge that only
-/// one selected element has. Nodes are tried from the middle of the region
-/// outwards, where an interior node of a volume region is usually found at
-/// once.
+/// Whether one of `count` candidates is a corner node of the region that
+/// lies on no face or edge only one selected element has. `corner(k)` gives
+/// candidate k's node, or nothing when it is no corner of the region. The
+/// candidates are tried from the middle outwards, where an interior node of
+/// a volume region is usually found at once.
+template <typename Corner>
+bool hasInteriorNode(MeshLib::Mesh const& domain, std::vector<std::uint8_t> const& is_selected,
+                     std::size_t const count, Corner const& corner)
+{
+    SingleFaceTest on_single_face(domain, is_selected);
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        auto const node = corner((count / 2 + k) % count);
+        if (node && !on_single_face(*node))
+            return true;
+    }
+    return false;
+}
+
+/// The test for a region known by how it uses each node (nodeUse()).
 bool hasInteriorNode(MeshLib::Mesh const& domain, std::vector<std::uint8_t> const& is_selected,
                      std::vector<std::uint8_t> const& node_use)
 {
@@ -97,20 +114,13 @@ bool hasInteriorNode(MeshLib::Mesh const& domain, std::vector<std::uint8_t> cons
         if (node_use[i] & corner_use)
             region_nodes.push_back(i);
     }
-
-    SingleFaceTest on_single_face(domain, is_selected);
-    std::size_t const n = region_nodes.size();
-    for (std::size_t k = 0; k < n; ++k)
-    {
-        if (!on_single_face(region_nodes[(n / 2 + k) % n]))
-            return true;
-    }
-    return false;
+    return hasInteriorNode(domain, is_selected, region_nodes.size(),
+                           [&](std::size_t const k) { return std::optional(region_nodes[k]); });
 }
 
 /// The same when every domain element is selected, without a pass over
 /// the elements: the region's corner nodes are the domain nodes that are a
-/// corner of a connected element, tried from the middle of the domain.
+/// corner of a connected element.
 bool wholeDomainHasInteriorNode(MeshLib::Mesh const& domain,
                                 std::vector<std::uint8_t> const& is_selected)
 {
@@ -128,15 +138,11 @@ bool wholeDomainHasInteriorNode(MeshLib::Mesh const& domain,
         }
         return false;
     };
-    SingleFaceTest on_single_face(domain, is_selected);
-    std::size_t const n = domain.getNodeCount();
-    for (std::size_t k = 0; k < n; ++k)
-    {
-        auto const node = (n / 2 + k) % n;
-        if (is_corner(node) && !on_single_face(node))
-            return true;
-    }
-    return false;
+    return hasInteriorNode(domain, is_selected, domain.getNodeCount(),
+                           [&](std::uint64_t const node)
+                           {
+                               return is_corner(node) ? std::optional(node) : std::nullopt;
+                           });
 }
 
 /// Whether every domain node belongs to an element.
