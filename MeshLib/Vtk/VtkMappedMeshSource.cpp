@@ -1,5 +1,7 @@
 #include "MeshLib/Vtk/VtkMappedMeshSource.h"
 
+#include "MeshLib/Vtk/VtuInterface.h"
+
 #include <vtkAOSDataArrayTemplate.h>
 #include <vtkDemandDrivenPipeline.h>
 #include <vtkCellArray.h>
@@ -171,25 +173,19 @@ void VtkMappedMeshSource::setCellsFromElements(vtkUnstructuredGrid& output) cons
     auto const& elements = mesh_->getElements();
     // Cells, in element order: the type, offset and connectivity arrays are
     // filled in one pass and handed to the grid whole.
-    vtkIdType connectivity_size = 0;
+    std::size_t connectivity_size = 0;
     for (auto const* element : elements)
     {
         connectivity_size += element->getNodeCount();
     }
-    auto const cell_count = static_cast<vtkIdType>(elements.size());
-    vtkNew<vtkIdTypeArray> offsets;
-    offsets->SetNumberOfValues(cell_count + 1);
-    vtkNew<vtkIdTypeArray> connectivity;
-    connectivity->SetNumberOfValues(connectivity_size);
-    vtkNew<vtkUnsignedCharArray> types;
-    types->SetNumberOfValues(cell_count);
-    vtkIdType* const offset = offsets->GetPointer(0);
-    vtkIdType* const ids = connectivity->GetPointer(0);
-    unsigned char* const type = types->GetPointer(0);
+    VtuCellsBuilder cells(elements.size(), connectivity_size);
+    auto* const offset = cells.offsets();
+    auto* const ids = cells.connectivity();
+    auto* const type = cells.types();
     vtkIdType at = 0;
-    for (vtkIdType c = 0; c < cell_count; ++c)
+    for (std::size_t c = 0; c < elements.size(); ++c)
     {
-        auto const* element = elements[static_cast<std::size_t>(c)];
+        auto const* element = elements[c];
         unsigned const vtk_type = ZEBToVtkCellType(element->getCellType());
         unsigned const n = element->getNodeCount();
         offset[c] = at;
@@ -209,10 +205,9 @@ void VtkMappedMeshSource::setCellsFromElements(vtkUnstructuredGrid& output) cons
         }
         at += n;
     }
-    offset[cell_count] = at;
-    vtkNew<vtkCellArray> cells;
-    cells->SetData(offsets, connectivity);
-    output.SetCells(types, cells);
+    offset[elements.size()] = at;
+    auto const built = cells.finish();
+    output.SetCells(built->arrays().types, built->arrays().cells);
 }
 
 void VtkMappedMeshSource::addProperties()
