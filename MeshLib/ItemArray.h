@@ -18,8 +18,7 @@ public:
     explicit ItemArray(std::size_t capacity)
         : items_(capacity == 0 ? nullptr
                                : static_cast<T*>(::operator new(capacity * sizeof(T),
-                                                                std::align_val_t{alignof(T)}))),
-          capacity_(capacity)
+                                                                std::align_val_t{alignof(T)})))
     {
     }
 
@@ -45,11 +44,9 @@ public:
     }
 
     std::size_t size() const { return size_; }
-    std::size_t capacity() const { return capacity_; }
 
 private:
     T* items_;
-    std::size_t capacity_;
     std::size_t size_ = 0;
 };
 }  // namespace MeshLib

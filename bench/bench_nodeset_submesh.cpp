@@ -5,6 +5,7 @@
 #include "MeshLib/Elements/Elements.h"
 #include "MeshLib/Mesh.h"
 #include "converter/NodeSetSubMesh.h"
+#include "converter/SubMeshCommon.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
@@ -42,10 +43,7 @@ std::unique_ptr<MeshLib::Mesh> hexBlock(int n)
 
 std::vector<std::uint64_t> everyNode(MeshLib::Mesh const& domain)
 {
-    std::vector<std::uint64_t> list(domain.getNodeCount());
-    for (std::size_t i = 0; i < list.size(); ++i)
-        list[i] = i;
-    return list;
+    return SubMesh::identityIds(domain.getNodeCount());
 }
 
 void allNodes(benchmark::State& state)

@@ -75,9 +75,9 @@ struct NodeSet
     bool contains(std::uint64_t i) const { return every_node || member[i] != 0; }
 };
 
-/// The faces (3D) or edges of one cell type: local node indices, the number
-/// of corners among them, where those corners are among the element's
-/// corners, and which element corners each face has. Read once per type
+/// The faces (3D) or edges of one cell type: the number of corners of each,
+/// where those corners are among the element's corners, and which element
+/// corners each face has. Read once per type
 /// through the element interface, so that the face loops below make no
 /// virtual call per face.
 struct BoundaryLayout
@@ -85,7 +85,6 @@ struct BoundaryLayout
     unsigned count = 0;
     unsigned dimension = 0;
     unsigned corner_count = 0;  // the element's base nodes
-    std::array<std::span<unsigned const>, 6> local{};
     std::array<unsigned, 6> base{};
     std::array<std::array<std::uint8_t, 4>, 6> corner_index{};  // of each face's corners
     std::array<std::uint8_t, 6> corners_of_face{};  // bit j: element corner j
@@ -110,13 +109,13 @@ public:
             layout->count = std::min(SubMesh::boundaryCount(e, use_faces_), 6u);
             for (unsigned i = 0; i < layout->count; ++i)
             {
-                layout->local[i] = SubMesh::boundaryNodeIndices(e, use_faces_, i);
+                auto const local = SubMesh::boundaryNodeIndices(e, use_faces_, i);
                 layout->base[i] = SubMesh::boundaryBaseNodeCount(e, use_faces_, i);
                 assert(layout->base[i] <= 4);
                 for (unsigned k = 0; k < layout->base[i]; ++k)
                 {
                     // Face and edge corners are corner nodes of the element.
-                    auto const j = layout->local[i][k];
+                    auto const j = local[k];
                     assert(j < layout->corner_count);
                     layout->corner_index[i][k] = static_cast<std::uint8_t>(j);
                     layout->corners_of_face[i] |= static_cast<std::uint8_t>(1u << j);

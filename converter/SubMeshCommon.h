@@ -155,6 +155,18 @@ private:
     std::vector<std::uint64_t> bulk_ids_;
 };
 
+/// The indices 0, 1, ..., n - 1: the bulk ids of a mesh that is the
+/// domain's own nodes or elements in the domain's order.
+inline std::vector<std::uint64_t> identityIds(std::size_t const n)
+{
+    std::vector<std::uint64_t> ids(n);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        ids[i] = i;
+    }
+    return ids;
+}
+
 /// New nodes at the coordinates of the given domain nodes, in that order.
 std::vector<std::unique_ptr<MeshLib::Node>> copyDomainNodes(
     MeshLib::Mesh const& domain, std::vector<std::uint64_t> const& domain_indices);

@@ -10,6 +10,7 @@
 #include "converter/NodeSetSubMesh.h"
 #include "converter/OrderedLookup.h"
 #include "converter/SetResolution.h"
+#include "converter/SubMeshCommon.h"
 #include "converter/SurfaceSubMesh.h"
 #include "converter/VolumeSubMesh.h"
 
@@ -322,17 +323,6 @@ void exportDerivedSurface(MeshLib::Mesh const& domain, InpModel& model,
     exportSurface(domain, model, surface_name, stem, context, writer);
 }
 
-/// Every domain node, ascending.
-std::vector<std::uint64_t> allNodeIndices(MeshLib::Mesh const& domain)
-{
-    std::vector<std::uint64_t> all(domain.getNodeCount());
-    for (std::uint64_t i = 0; i < all.size(); ++i)
-    {
-        all[i] = i;
-    }
-    return all;
-}
-
 /// The faces of a node set collected ahead, on two helper threads, while the
 /// caller builds other meshes; the caller joins in when it needs them.
 class FacesCollectedAhead
@@ -365,7 +355,7 @@ private:
     std::vector<std::future<void>> helpers_;  // destroyed first: waits for them
 };
 
-/// The all-nodes mesh of `all` (allNodeIndices()), from its faces being
+/// The all-nodes mesh of `all` (every domain node, ascending), from its faces being
 /// collected ahead.
 void exportAllNodes(MeshLib::Mesh const& domain, std::vector<std::uint64_t> const& all,
                     FacesCollectedAhead& faces, std::string const& stem, SubMeshWriter& writer)
@@ -463,7 +453,7 @@ SubMeshExportResult exportSubMeshes(MeshLib::Mesh const& domain, InpModel& model
     std::optional<FacesCollectedAhead> all_node_faces;
     if (!model.node_temperatures.empty())
     {
-        all_nodes = allNodeIndices(domain);
+        all_nodes = SubMesh::identityIds(domain.getNodeCount());
         domain.buildConnectedElements();
         all_node_faces.emplace(domain, all_nodes);
     }

@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -184,16 +183,11 @@ std::unique_ptr<MeshLib::Mesh> wholeDomainView(MeshLib::Mesh const& domain,
 {
     ZEB_DBUG("Found {:d} elements in the mesh", domain.getElementCount());
     auto mesh = MeshLib::Mesh::viewOf(name, domain);
-    auto const identity = [](std::size_t n)
-    {
-        std::vector<std::uint64_t> ids(n);
-        std::iota(ids.begin(), ids.end(), std::uint64_t{0});
-        return ids;
-    };
     MeshLib::addPropertyToMesh(*mesh, "bulk_element_ids", MeshLib::MeshItemType::Cell, 1,
-                               identity(domain.getElementCount()));
+                               SubMesh::identityIds(domain.getElementCount()));
     MeshLib::addPropertyToMesh(*mesh, MeshLib::getBulkIDString(MeshLib::MeshItemType::Node),
-                               MeshLib::MeshItemType::Node, 1, identity(domain.getNodeCount()));
+                               MeshLib::MeshItemType::Node, 1,
+                               SubMesh::identityIds(domain.getNodeCount()));
     return mesh;
 }
 
