@@ -3,6 +3,7 @@
 #include "BaseLib/InParts.h"
 
 #include <algorithm>
+#include <cassert>
 #include <atomic>
 #include <utility>
 
@@ -47,10 +48,17 @@ std::unique_ptr<Mesh> Mesh::viewOf(std::string name, Mesh const& source)
 }
 
 std::unique_ptr<Mesh> Mesh::inStorage(std::string name, std::vector<Node*> nodes,
-                                      std::vector<Element*> elements,
+                                      std::vector<Element*> elements, unsigned const dimension,
                                       std::unique_ptr<ItemStorage> storage)
 {
-    auto mesh = std::make_unique<Mesh>(std::move(name), std::move(nodes), std::move(elements));
+    // Built empty, then given the item lists: they are numbered already.
+    assert(nodes.empty() || nodes.back()->getID() == nodes.size() - 1);
+    assert(elements.empty() || elements.back()->getID() == elements.size() - 1);
+    auto mesh = std::make_unique<Mesh>(std::move(name), std::vector<Node*>{},
+                                       std::vector<Element*>{});
+    mesh->nodes_ = std::move(nodes);
+    mesh->elements_ = std::move(elements);
+    mesh->dimension_ = dimension;
     mesh->storage_ = std::move(storage);
     return mesh;
 }

@@ -68,9 +68,11 @@ public:
         virtual ~ItemStorage() = default;
     };
     /// An owned mesh of nodes and elements that `storage` holds: they are
-    /// freed with it, not one by one.
+    /// freed with it, not one by one. The caller has numbered them already
+    /// (each item's id is its position in its list) and knows the mesh's
+    /// dimension, the largest of its elements'.
     static std::unique_ptr<Mesh> inStorage(std::string name, std::vector<Node*> nodes,
-                                           std::vector<Element*> elements,
+                                           std::vector<Element*> elements, unsigned dimension,
                                            std::unique_ptr<ItemStorage> storage);
 
     /// A mesh over the nodes and elements of `source`, in the same order,

@@ -522,6 +522,7 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
     for (std::size_t i = 0; i < first_interior; ++i)
     {
         nodes[i] = face_node_block.emplace(domain.getNode(bulk_node_ids[i])->asArray());
+        nodes[i]->setID(i);
     }
     unsigned const dimension = domain.getDimension();
 
@@ -533,6 +534,7 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
     std::vector<unsigned char> face_types;  // VTK's, of the faces made
     face_types.reserve(kept.faces.size());
     bool every_face_made = true;
+    unsigned mesh_dimension = 0;  // a mesh of points only has dimension 0
     std::size_t face_start = 0;
     for (auto const& face : kept.faces)
     {
@@ -552,6 +554,8 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
         }
         face_types.push_back(
             static_cast<unsigned char>(MeshLib::ZEBToVtkCellType(element->getCellType())));
+        mesh_dimension = std::max(mesh_dimension, element->getDimension());
+        element->setID(elements.size());
         elements.push_back(element.get());
         items->faces.push_back(std::move(element));
         bulk_element_ids.push_back(face.bulk_element);
@@ -604,8 +608,11 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
             {
                 auto* const node =
                     node_block.emplace(domain.getNode(interior[i].node)->asArray());
+                node->setID(first_interior + i);
                 nodes[first_interior + i] = node;
-                elements[first_point + i] = point_block.emplace(std::array{node});
+                auto* const point = point_block.emplace(std::array{node});
+                point->setID(first_point + i);
+                elements[first_point + i] = point;
                 bulk_element_ids[first_point + i] = interior[i].bulk_element;
                 if (cell_arrays)
                 {
@@ -632,7 +639,7 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
     }
 
     auto mesh = MeshLib::Mesh::inStorage(name, std::move(nodes), std::move(elements),
-                                         std::move(items));
+                                         mesh_dimension, std::move(items));
     MeshLib::addPropertyToMesh(*mesh, "bulk_node_ids", MeshLib::MeshItemType::Node, 1,
                                std::move(bulk_node_ids));
     MeshLib::addPropertyToMesh(*mesh, "bulk_element_ids", MeshLib::MeshItemType::Cell, 1,

@@ -259,6 +259,12 @@ void expectHullThenInteriorPoints(MeshLib::Mesh const& domain, int nx, int ny, i
     expected_types.insert(expected_types.end(), interior.size(), CellType::POINT1);
     ASSERT_EQ(cellTypes(sub), expected_types);
     EXPECT_EQ(sub.getNodeCount(), domain.getNodeCount());
+    EXPECT_EQ(sub.getDimension(), 2u);
+    // Every node and element carries its position as its id.
+    for (std::size_t i = 0; i < sub.getNodeCount(); ++i)
+        ASSERT_EQ(sub.getNode(i)->getID(), i);
+    for (std::size_t e = 0; e < sub.getElementCount(); ++e)
+        ASSERT_EQ(sub.getElement(e)->getID(), e);
 
     auto const bulk = bulkNodeIds(sub);
     auto const domain_nodes_of = [&](std::size_t e)
