@@ -3,8 +3,8 @@
 #include "BaseLib/InParts.h"
 
 #include <algorithm>
-#include <cassert>
 #include <atomic>
+#include <cassert>
 #include <utility>
 
 namespace MeshLib
@@ -35,15 +35,24 @@ Mesh::Mesh(std::string name, std::vector<Node*> nodes, std::vector<Element*> ele
     }
 }
 
-std::unique_ptr<Mesh> Mesh::viewOf(std::string name, Mesh const& source)
+std::unique_ptr<Mesh> Mesh::withNumberedItems(std::string name, std::vector<Node*> nodes,
+                                              std::vector<Element*> elements,
+                                              unsigned const dimension)
 {
     // Built empty, then given the item lists: the constructor would renumber.
-    auto view = std::make_unique<Mesh>(std::move(name), std::vector<Node*>{},
+    auto mesh = std::make_unique<Mesh>(std::move(name), std::vector<Node*>{},
                                        std::vector<Element*>{});
+    mesh->nodes_ = std::move(nodes);
+    mesh->elements_ = std::move(elements);
+    mesh->dimension_ = dimension;
+    return mesh;
+}
+
+std::unique_ptr<Mesh> Mesh::viewOf(std::string name, Mesh const& source)
+{
+    auto view = withNumberedItems(std::move(name), source.nodes_, source.elements_,
+                                  source.dimension_);
     view->owns_items_ = false;
-    view->nodes_ = source.nodes_;
-    view->elements_ = source.elements_;
-    view->dimension_ = source.dimension_;
     return view;
 }
 
@@ -51,14 +60,9 @@ std::unique_ptr<Mesh> Mesh::inStorage(std::string name, std::vector<Node*> nodes
                                       std::vector<Element*> elements, unsigned const dimension,
                                       std::unique_ptr<ItemStorage> storage)
 {
-    // Built empty, then given the item lists: they are numbered already.
     assert(nodes.empty() || nodes.back()->getID() == nodes.size() - 1);
     assert(elements.empty() || elements.back()->getID() == elements.size() - 1);
-    auto mesh = std::make_unique<Mesh>(std::move(name), std::vector<Node*>{},
-                                       std::vector<Element*>{});
-    mesh->nodes_ = std::move(nodes);
-    mesh->elements_ = std::move(elements);
-    mesh->dimension_ = dimension;
+    auto mesh = withNumberedItems(std::move(name), std::move(nodes), std::move(elements), dimension);
     mesh->storage_ = std::move(storage);
     return mesh;
 }

@@ -83,6 +83,11 @@ public:
     bool ownsItems() const { return owns_items_; }
 
 private:
+    /// A mesh given item lists whose ids are their positions already.
+    static std::unique_ptr<Mesh> withNumberedItems(std::string name, std::vector<Node*> nodes,
+                                                   std::vector<Element*> elements,
+                                                   unsigned dimension);
+
     std::size_t id_;
     unsigned dimension_ = 0;
     std::string name_;
