@@ -174,31 +174,36 @@ public:
 
     /// The kept faces whose smallest corner is one of `nodes` (set nodes,
     /// ascending, every set node from the first to the last), in key order;
-    /// counts the dropped keys into `dropped`.
-    KeptFaces collect(std::span<std::uint64_t const> nodes, std::size_t& dropped)
+    /// counts the dropped keys into `dropped`. Notes the first element that
+    /// uses each node in `first_element` (0 for none), as it meets them.
+    KeptFaces collect(std::span<std::uint64_t const> nodes, std::size_t& dropped,
+                      std::span<std::uint64_t> first_element)
     {
         KeptFaces kept;
         // Runs small enough that their candidates stay in the cache.
         std::size_t const run_size = 1024;
         for (std::size_t i = 0; i < nodes.size(); i += run_size)
         {
-            collectRun(nodes.subspan(i, std::min(run_size, nodes.size() - i)), kept, dropped);
+            auto const size = std::min(run_size, nodes.size() - i);
+            collectRun(nodes.subspan(i, size), kept, dropped, first_element.subspan(i, size));
         }
         return kept;
     }
 
 private:
     void collectRun(std::span<std::uint64_t const> nodes, KeptFaces& kept,
-                    std::size_t& dropped)
+                    std::size_t& dropped, std::span<std::uint64_t> first_element)
     {
         first_ = nodes.front();
         last_ = nodes.back();
         ++run_;
         unsigned const dimension = domain_.getDimension();
         candidates_.clear();
-        for (auto const n : nodes)
+        for (std::size_t i = 0; i < nodes.size(); ++i)
         {
-            for (auto const* e : domain_.getConnectedElements(n))
+            auto const connected = domain_.getConnectedElements(nodes[i]);
+            first_element[i] = connected.empty() ? 0 : connected.front()->getID();
+            for (auto const* e : connected)
             {
                 // An element is read once for the run, whichever of its
                 // corners lead to it.
@@ -436,8 +441,11 @@ struct InteriorNode
     std::uint64_t bulk_element;
 };
 
+/// The set nodes on no kept face, ascending, each with the first element
+/// that uses it (`first_element`, per set node).
 std::vector<InteriorNode> interiorNodes(MeshLib::Mesh const& domain, NodeSet const& set,
-                                        KeptFaces const& kept)
+                                        KeptFaces const& kept,
+                                        std::vector<std::uint64_t> const& first_element)
 {
     std::vector<std::uint8_t> on_face(domain.getNodeCount(), 0);
     for (auto const n : kept.nodes)
@@ -452,15 +460,17 @@ std::vector<InteriorNode> interiorNodes(MeshLib::Mesh const& domain, NodeSet con
         parts,
         [&](std::size_t const p)
         {
-            for (std::size_t i = BaseLib::partBegin(count, parts, p);
-                 i < BaseLib::partBegin(count, parts, p + 1); ++i)
+            auto const begin = BaseLib::partBegin(count, parts, p);
+            auto const end = BaseLib::partBegin(count, parts, p + 1);
+            // Room for every node of the part; the first part's list takes
+            // the others' in the end. Room not used is never touched.
+            part_interior[p].reserve(p == 0 ? count : end - begin);
+            for (std::size_t i = begin; i < end; ++i)
             {
                 auto const n = set.nodes[i];
                 if (on_face[n] == 0)
                 {
-                    auto const connected = domain.getConnectedElements(n);
-                    part_interior[p].push_back(
-                        {n, connected.empty() ? 0 : connected.front()->getID()});
+                    part_interior[p].push_back({n, first_element[i]});
                 }
             }
         });
@@ -702,6 +712,7 @@ struct NodeSetFaces::Data
     std::atomic<std::size_t> next_part{0};
     std::vector<KeptFaces> part_kept;
     std::vector<std::size_t> part_dropped;
+    std::vector<std::uint64_t> first_element;  // of each set node
 
     // The result.
     KeptFaces kept;
@@ -727,6 +738,7 @@ NodeSetFaces::NodeSetFaces(MeshLib::Mesh const& domain,
     data_->part_count = (data_->set.nodes.size() + part_size - 1) / part_size;
     data_->part_kept.resize(data_->part_count);
     data_->part_dropped.assign(data_->part_count, 0);
+    data_->first_element.resize(data_->set.nodes.size());
 }
 
 void NodeSetFaces::collect()
@@ -746,7 +758,8 @@ void NodeSetFaces::collect()
         auto const begin = d.set.nodes.size() * p / d.part_count;
         auto const end = d.set.nodes.size() * (p + 1) / d.part_count;
         d.part_kept[p] = collector->collect(std::span(d.set.nodes).subspan(begin, end - begin),
-                                            d.part_dropped[p]);
+                                            d.part_dropped[p],
+                                            std::span(d.first_element).subspan(begin, end - begin));
     }
 }
 
@@ -764,9 +777,10 @@ void NodeSetFaces::finish()
     }
     if (!d.kept.faces.empty())
     {
-        d.interior = interiorNodes(d.domain, d.set, d.kept);
+        d.interior = interiorNodes(d.domain, d.set, d.kept, d.first_element);
     }
     d.set = NodeSet({}, 0);  // only the result is needed from here on
+    std::vector<std::uint64_t>().swap(d.first_element);
 }
 
 NodeSetFaces::~NodeSetFaces() = default;
