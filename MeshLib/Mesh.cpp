@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <limits>
+#include <stdexcept>
 #include <utility>
 
 namespace MeshLib
@@ -89,6 +91,10 @@ void Mesh::buildConnectedElements() const
     {
         return;
     }
+    if (elements_.size() > std::numeric_limits<std::uint32_t>::max())
+    {
+        throw std::length_error("too many elements for the connected-element lists");
+    }
     connected_built_ = true;
     // The elements are split into consecutive parts, counted and filled side
     // by side: a node's elements of one part follow those of the parts
@@ -107,7 +113,7 @@ void Mesh::buildConnectedElements() const
             unsigned const n = e->getNodeCount();
             for (unsigned k = 0; k < n; ++k)
             {
-                visit(e, nodes[k]->getID());
+                visit(static_cast<std::uint32_t>(i), nodes[k]->getID());
             }
         }
     };
@@ -115,7 +121,7 @@ void Mesh::buildConnectedElements() const
 
     std::vector<std::vector<std::size_t>> position(parts, std::vector<std::size_t>(n_nodes, 0));
     eachPart([&](std::size_t const p)
-             { inPart(p, [&](Element*, std::size_t const node) { ++position[p][node]; }); });
+             { inPart(p, [&](std::uint32_t, std::size_t const node) { ++position[p][node]; }); });
     connected_offsets_.assign(n_nodes + 1, 0);
     for (std::size_t i = 0; i < n_nodes; ++i)
     {
@@ -127,9 +133,9 @@ void Mesh::buildConnectedElements() const
         connected_offsets_[i + 1] = at;
     }
     // Every slot is written below, by one part.
-    connected_.reset(new Element*[connected_offsets_[n_nodes]]);
+    connected_.reset(new std::uint32_t[connected_offsets_[n_nodes]]);
     eachPart([&](std::size_t const p)
-             { inPart(p, [&](Element* e, std::size_t const node)
+             { inPart(p, [&](std::uint32_t const e, std::size_t const node)
                       { connected_[position[p][node]++] = e; }); });
 }
 
@@ -140,16 +146,17 @@ void Mesh::releaseConnectedElements() const
     connected_.reset();
 }
 
-std::span<Element* const> Mesh::getConnectedElements(Node const& node) const
+ConnectedElements Mesh::getConnectedElements(Node const& node) const
 {
     return getConnectedElements(node.getID());
 }
 
-std::span<Element* const> Mesh::getConnectedElements(std::size_t const i) const
+ConnectedElements Mesh::getConnectedElements(std::size_t const i) const
 {
     buildConnectedElements();
-    return {connected_.get() + connected_offsets_[i],
-            connected_offsets_[i + 1] - connected_offsets_[i]};
+    return {std::span<std::uint32_t const>(connected_.get() + connected_offsets_[i],
+                                           connected_offsets_[i + 1] - connected_offsets_[i]),
+            elements_.data()};
 }
 
 void Mesh::computeElementNeighbors()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
@@ -12,6 +14,62 @@
 
 namespace MeshLib
 {
+/// The elements using one node, in element order: their indices, and the
+/// elements themselves when iterated.
+class ConnectedElements
+{
+public:
+    class Iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Element*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Element* const*;
+        using reference = Element*;
+
+        Iterator() = default;
+        Iterator(std::uint32_t const* at, Element* const* elements)
+            : at_(at), elements_(elements)
+        {
+        }
+        Element* operator*() const { return elements_[*at_]; }
+        Iterator& operator++()
+        {
+            ++at_;
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            auto const before = *this;
+            ++at_;
+            return before;
+        }
+        bool operator==(Iterator const& other) const { return at_ == other.at_; }
+
+    private:
+        std::uint32_t const* at_ = nullptr;
+        Element* const* elements_ = nullptr;
+    };
+
+    ConnectedElements(std::span<std::uint32_t const> indices, Element* const* elements)
+        : indices_(indices), elements_(elements)
+    {
+    }
+
+    /// Element indices: reading them needs no visit to the elements.
+    std::span<std::uint32_t const> indices() const { return indices_; }
+    std::size_t size() const { return indices_.size(); }
+    bool empty() const { return indices_.empty(); }
+    Element* front() const { return elements_[indices_.front()]; }
+    Iterator begin() const { return {indices_.data(), elements_}; }
+    Iterator end() const { return {indices_.data() + indices_.size(), elements_}; }
+
+private:
+    std::span<std::uint32_t const> indices_;
+    Element* const* elements_;
+};
+
 /// A mesh: owns its nodes, elements and property vectors. Building a mesh
 /// numbers nodes and elements by position and records which elements use
 /// each node.
@@ -47,9 +105,9 @@ public:
 
     /// The elements using `node` (looked up by its id), in element order;
     /// an element listing the node twice appears twice.
-    std::span<Element* const> getConnectedElements(Node const& node) const;
+    ConnectedElements getConnectedElements(Node const& node) const;
     /// The same for the node with index `node_id`.
-    std::span<Element* const> getConnectedElements(std::size_t node_id) const;
+    ConnectedElements getConnectedElements(std::size_t node_id) const;
 
     /// Builds the connected-element lists now; they are otherwise built on
     /// first use. Once built, getConnectedElements() only reads and may be
@@ -94,11 +152,11 @@ private:
     std::vector<Node*> nodes_;
     std::vector<Element*> elements_;
     Properties properties_;
-    // Connected-element lists in one block, built on first use (a mesh that
-    // is only written never needs them): the list of node i is
-    // connected_[connected_offsets_[i] .. connected_offsets_[i + 1]).
+    // Connected-element lists in one block of element indices, built on
+    // first use (a mesh that is only written never needs them): the list of
+    // node i is connected_[connected_offsets_[i] .. connected_offsets_[i + 1]).
     mutable std::vector<std::size_t> connected_offsets_;
-    mutable std::unique_ptr<Element*[]> connected_;
+    mutable std::unique_ptr<std::uint32_t[]> connected_;
     mutable bool connected_built_ = false;
     bool compute_element_neighbors_;
     bool owns_items_ = true;

@@ -201,22 +201,23 @@ private:
         candidates_.clear();
         for (std::size_t i = 0; i < nodes.size(); ++i)
         {
-            auto const connected = domain_.getConnectedElements(nodes[i]);
-            first_element[i] = connected.empty() ? 0 : connected.front()->getID();
-            for (auto const* e : connected)
+            auto const connected = domain_.getConnectedElements(nodes[i]).indices();
+            first_element[i] = connected.empty() ? 0 : connected.front();
+            for (auto const index : connected)
             {
                 // An element is read once for the run, whichever of its
                 // corners lead to it.
-                auto& seen = seen_in_[e->getID()];
+                auto& seen = seen_in_[index];
                 if (seen == run_)
                 {
                     continue;
                 }
                 seen = run_;
-                auto const& layout = layouts_.of(*e);
+                auto const& e = *domain_.getElement(index);
+                auto const& layout = layouts_.of(e);
                 if (layout.dimension == dimension)
                 {
-                    addFacesInRun(*e, layout);
+                    addFacesInRun(e, layout);
                 }
             }
         }
