@@ -51,10 +51,10 @@ public:
     bool operator()(std::uint64_t const node)
     {
         around_.clear();
-        for (auto const* e : domain_.getConnectedElements(node))
+        for (auto const index : domain_.getConnectedElements(node).indices())
         {
-            if (is_selected_[e->getID()])
-                around_.push_back(e);
+            if (is_selected_[index])
+                around_.push_back(domain_.getElement(index));
         }
         sortUnique(around_);
         keys_.clear();
