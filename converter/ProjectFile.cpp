@@ -1,6 +1,7 @@
 #include "converter/ProjectFile.h"
 
 #include "BaseLib/Logging.h"
+#include "converter/AbaqusElementTypes.h"
 #include "converter/MeshNames.h"
 #include "converter/ProjectFileSections.h"
 
@@ -47,12 +48,20 @@ bool anyElementType(InpModel const& model, std::function<bool(std::string const&
     return false;
 }
 
+/// The catalogue entry of a type name in any case (the reader stores them
+/// upper case already).
+AbaqusElementType const* catalogueEntry(std::string const& type)
+{
+    return findAbaqusElementType(MeshNames::upperAscii(type));
+}
+
 void warnAboutPlaneStress(InpModel const& model)
 {
     anyElementType(model,
                    [](std::string const& type)
                    {
-                       if (MeshNames::upperAscii(type).find("CPS") == std::string::npos)
+                       auto const* entry = catalogueEntry(type);
+                       if (entry == nullptr || !entry->plane_stress)
                        {
                            return false;
                        }
@@ -126,21 +135,11 @@ std::string selectProcessType(std::string const& procedure, bool thermal)
 
 bool hasQuadraticElements(InpModel const& model)
 {
-    // The search order model, instances, parts is irrelevant for the result.
     return anyElementType(model,
                           [](std::string const& type)
                           {
-                              std::string const t = MeshNames::upperAscii(type);
-                              for (char const* quadratic :
-                                   {"CPE8", "CPS8", "CPE6", "CPS6", "C3D20", "C3D10", "C3D15",
-                                    "DC2D6", "DC2D8", "DC3D10", "DC3D15", "DC3D20"})
-                              {
-                                  if (t.find(quadratic) != std::string::npos)
-                                  {
-                                      return true;
-                                  }
-                              }
-                              return false;
+                              auto const* entry = catalogueEntry(type);
+                              return entry != nullptr && entry->quadratic;
                           });
 }
 
@@ -173,8 +172,12 @@ bool isThermalModel(InpModel const& model)
 
 int modelDimension(InpModel const& model)
 {
-    return anyElementType(model, [](std::string const& type)
-                          { return type.find("3D") != std::string::npos; })
+    return anyElementType(model,
+                          [](std::string const& type)
+                          {
+                              auto const* entry = catalogueEntry(type);
+                              return entry != nullptr && entry->dimension == 3;
+                          })
                ? 3
                : 2;
 }

@@ -36,7 +36,8 @@ bool writeProjectFile(InpModel const& model, ProjectFileContext const& context,
 /// "HYDRO_MECHANICS" or "SMALL_DEFORMATION".
 std::string selectProcessType(std::string const& procedure, bool thermal);
 
-/// True when any element type name denotes a quadratic element.
+/// True when any element type of the model is a quadratic type of the
+/// element catalogue.
 bool hasQuadraticElements(InpModel const& model);
 
 /// 4 * level spaces.
@@ -47,7 +48,8 @@ std::string indent(int level);
 /// expansion.
 bool isThermalModel(InpModel const& model);
 
-/// 3 when any element type name contains "3D", otherwise 2.
+/// 3 when any element type of the model is a three-dimensional type of the
+/// element catalogue, otherwise 2.
 int modelDimension(InpModel const& model);
 
 /// Fixed time stepping of the time loop, taken from the first step.

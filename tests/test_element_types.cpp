@@ -12,29 +12,146 @@
 using MeshLib::CellType;
 using testing_helpers::LogCapture;
 
-TEST(AbaqusElementTypes, TableHoldsTheSupportedSolidTypes)
+TEST(AbaqusElementTypes, CatalogueKeepsTheOriginalNamesUnchanged)
 {
-    auto const& table = abaqusElementTypes();
-    EXPECT_EQ(table.size(), 48u);
+    // The first names the converter took, each with its dimension and node
+    // count; the catalogue has grown around them.
+    struct Row
+    {
+        std::vector<char const*> names;
+        int dimension, node_count;
+    };
+    std::vector<Row> const original = {
+        {{"CPS3", "CPS3T", "CPE3", "CPE3T", "CPE3H"}, 2, 3},
+        {{"CPS4", "CPS4R", "CPS4T", "CPE4", "CPE4R", "CPE4T", "CPE4H", "CPE4RT"}, 2, 4},
+        {{"CPS6", "CPE6", "CPE6T"}, 2, 6},
+        {{"CPS8", "CPE8", "CPE8T"}, 2, 8},
+        {{"C3D4", "C3D4T"}, 3, 4},
+        {{"C3D6", "C3D6T"}, 3, 6},
+        {{"C3D8", "C3D8R", "C3D8T"}, 3, 8},
+        {{"C3D10", "C3D10T"}, 3, 10},
+        {{"C3D15"}, 3, 15},
+        {{"C3D20", "C3D20R", "C3D20T"}, 3, 20},
+        {{"CPE4P"}, 2, 4},
+        {{"CPE8P", "CPE8RP"}, 2, 8},
+        {{"C3D8P", "C3D8PT"}, 3, 8},
+        {{"C3D20P", "C3D20RP"}, 3, 20},
+        {{"DC2D3"}, 2, 3},
+        {{"DC2D4"}, 2, 4},
+        {{"DC2D6"}, 2, 6},
+        {{"DC2D8"}, 2, 8},
+        {{"DC3D4"}, 3, 4},
+        {{"DC3D8"}, 3, 8},
+        {{"DC3D10"}, 3, 10},
+        {{"DC3D15"}, 3, 15},
+        {{"DC3D20"}, 3, 20},
+    };
+    std::size_t count = 0;
+    for (auto const& row : original)
+    {
+        for (char const* name : row.names)
+        {
+            ++count;
+            auto const* entry = findAbaqusElementType(name);
+            ASSERT_NE(entry, nullptr) << name;
+            EXPECT_EQ(entry->dimension, row.dimension) << name;
+            EXPECT_EQ(entry->node_count, row.node_count) << name;
+        }
+    }
+    EXPECT_EQ(count, 48u);
+}
+
+TEST(AbaqusElementTypes, CatalogueClassifiesEachName)
+{
     struct Row
     {
         char const* name;
+        CellType kind;
         int dimension, node_count;
+        bool quadratic, plane_stress;
+        int maximum_nodes;
     };
-    for (auto const& row : std::vector<Row>{{"CPE3H", 2, 3},   {"CPE4RT", 2, 4},
-                                            {"CPE6T", 2, 6},   {"CPE8RP", 2, 8},
-                                            {"C3D4T", 3, 4},   {"C3D6", 3, 6},
-                                            {"C3D8PT", 3, 8},  {"C3D10T", 3, 10},
-                                            {"DC3D15", 3, 15}, {"C3D20RP", 3, 20},
-                                            {"DC2D8", 2, 8}})
+    std::vector<Row> const rows = {
+        {"C3D8H", CellType::HEX8, 3, 8, false, false, 20},
+        {"C3D8I", CellType::HEX8, 3, 8, false, false, 20},
+        {"C3D8IH", CellType::HEX8, 3, 8, false, false, 20},
+        {"C3D8RH", CellType::HEX8, 3, 8, false, false, 20},
+        {"C3D8HT", CellType::HEX8, 3, 8, false, false, 20},
+        {"C3D8RHT", CellType::HEX8, 3, 8, false, false, 20},
+        {"C3D8RP", CellType::HEX8, 3, 8, false, false, 20},
+        {"C3D4H", CellType::TET4, 3, 4, false, false, 10},
+        {"C3D6H", CellType::PRISM6, 3, 6, false, false, 15},
+        {"C3D10H", CellType::TET10, 3, 10, true, false, 10},
+        {"C3D10M", CellType::TET10, 3, 10, true, false, 10},
+        {"C3D10MH", CellType::TET10, 3, 10, true, false, 10},
+        {"C3D10MT", CellType::TET10, 3, 10, true, false, 10},
+        {"C3D10HS", CellType::TET10, 3, 10, true, false, 10},
+        {"C3D15H", CellType::PRISM15, 3, 15, true, false, 15},
+        {"C3D20H", CellType::HEX20, 3, 20, true, false, 20},
+        {"C3D20RH", CellType::HEX20, 3, 20, true, false, 20},
+        {"C3D20HT", CellType::HEX20, 3, 20, true, false, 20},
+        {"C3D20RHT", CellType::HEX20, 3, 20, true, false, 20},
+        {"C3D20RPH", CellType::HEX20, 3, 20, true, false, 20},
+        {"CPE4I", CellType::QUAD4, 2, 4, false, false, 8},
+        {"CPS4I", CellType::QUAD4, 2, 4, false, true, 8},
+        {"CPS3", CellType::TRI3, 2, 3, false, true, 6},
+        {"CPE6M", CellType::TRI6, 2, 6, true, false, 6},
+        {"CPS6M", CellType::TRI6, 2, 6, true, true, 6},
+        {"CPE8R", CellType::QUAD8, 2, 8, true, false, 8},
+        {"CPS8R", CellType::QUAD8, 2, 8, true, true, 8},
+        {"CPE8H", CellType::QUAD8, 2, 8, true, false, 8},
+        {"CPE8RH", CellType::QUAD8, 2, 8, true, false, 8},
+        {"DC2D3", CellType::TRI3, 2, 3, false, false, 6},
+        {"DC2D8", CellType::QUAD8, 2, 8, true, false, 8},
+        {"DC3D6", CellType::PRISM6, 3, 6, false, false, 15},
+        {"DC3D20", CellType::HEX20, 3, 20, true, false, 20},
+    };
+    for (auto const& row : rows)
     {
         auto const* entry = findAbaqusElementType(row.name);
         ASSERT_NE(entry, nullptr) << row.name;
+        EXPECT_EQ(entry->kind, row.kind) << row.name;
         EXPECT_EQ(entry->dimension, row.dimension) << row.name;
         EXPECT_EQ(entry->node_count, row.node_count) << row.name;
+        EXPECT_EQ(entry->quadratic, row.quadratic) << row.name;
+        EXPECT_EQ(entry->plane_stress, row.plane_stress) << row.name;
+        EXPECT_EQ(maximumNodeCount(*entry), row.maximum_nodes) << row.name;
     }
-    for (char const* name : {"S4R", "c3d8", "B31", "T3D2", "C3D8 ", "", "C3D5"})
+    // Every plane stress type is a CPS type and every CPS type is plane stress.
+    for (auto const& [name, entry] : abaqusElementTypes())
+        EXPECT_EQ(entry.plane_stress, name.rfind("CPS", 0) == 0) << name;
+    // Exact names only: no lower case, no blanks, no pyramids, no other families.
+    for (char const* name : {"S4R", "c3d8", "B31", "T3D2", "C3D8 ", " C3D8", "", "C3D5", "C3D8X",
+                             "CAX4", "R3D3", "XC3D8"})
         EXPECT_EQ(findAbaqusElementType(name), nullptr) << name;
+}
+
+TEST(AbaqusElementTypes, TypesOutsideTheCatalogueSayWhy)
+{
+    std::vector<std::pair<char const*, char const*>> const rows = {
+        {"CAX4R", "axisymmetric"},   {"DCAX8", "axisymmetric"},
+        {"CGAX4", "axisymmetric"},   {"CPEG4", "generalized plane strain"},
+        {"S4R", "shell"},            {"S3", "shell"},
+        {"STRI65", "shell"},         {"SC8R", "shell"},
+        {"DS4", "shell"},            {"SAX1", "shell"},
+        {"M3D4", "membrane"},        {"B31", "beam"},
+        {"B32R", "beam"},            {"PIPE21", "beam"},
+        {"T3D2", "truss"},           {"T2D2", "truss"},
+        {"R3D3", "rigid"},           {"R3D4", "rigid"},
+        {"RB3D2", "rigid"},          {"SPRINGA", "spring"},
+        {"SPRING1", "spring"},       {"DASHPOTA", "dashpot"},
+        {"GAPUNI", "gap"},           {"CONN3D2", "connector"},
+        {"COH3D8", "cohesive"},      {"GK3D8", "gasket"},
+        {"CIN3D8", "infinite"},      {"CINPE4", "infinite"},
+        {"D", "network"},            {"F3D8", "fluid"},
+        {"F3D8R", "fluid"},          {"MASS", "point mass"},
+        {"AC3D8", "acoustic"},       {"U1", "user element"},
+        {"C3D5", "solid type not converted"},
+        {"C3D27", "solid type not converted"},
+        {"", "no TYPE= given"},      {"FOO", "unknown type"},
+    };
+    for (auto const& [name, reason] : rows)
+        EXPECT_EQ(notConvertedReason(name), reason) << name;
 }
 
 TEST(AbaqusElementTypes, CreateElementChoosesTheKindByTypeAndNodeCount)
