@@ -8,6 +8,7 @@
 #include "converter/InpReaderState.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,37 @@
 namespace InpReaderDetail
 {
 using InpFields::trim;
+
+namespace
+{
+struct OpenedDeck
+{
+    std::unique_ptr<std::istream> stream; ///< null when the file cannot be read
+    std::string error;                    ///< the system's reason then
+};
+
+/// Opens a deck file for reading; a directory is refused (it opens as a
+/// stream on some systems but holds no deck).
+OpenedDeck openDeckStream(std::string const& path)
+{
+    OpenedDeck opened;
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+    {
+        opened.error = std::strerror(EISDIR);
+        return opened;
+    }
+    errno = 0;
+    auto stream = std::make_unique<std::ifstream>(path, std::ios::binary);
+    if (!stream->is_open())
+    {
+        opened.error = std::strerror(errno != 0 ? errno : ENOENT);
+        return opened;
+    }
+    opened.stream = std::move(stream);
+    return opened;
+}
+} // namespace
 
 LineKind classify(std::string_view trimmed)
 {
@@ -86,6 +118,76 @@ bool LineCursor::refill()
     text_ = std::string_view(buffer_.data(), rest + count);
     offset_ = 0;
     return count != 0;
+}
+
+void DeckLines::open(std::string const& name, std::unique_ptr<LineCursor> cursor,
+                     std::unique_ptr<std::istream> stream)
+{
+    names_.push_back(name);
+    Source source;
+    source.name = &names_.back();
+    std::error_code error;
+    auto const canonical = std::filesystem::weakly_canonical(name, error);
+    source.identity = error ? name : canonical.string();
+    source.stream = std::move(stream);
+    source.cursor = std::move(cursor);
+    stack_.push_back(std::move(source));
+}
+
+std::optional<Line> DeckLines::peek()
+{
+    for (;;)
+    {
+        if (auto line = stack_.back().cursor->peek())
+        {
+            line->file = stack_.back().name;
+            return line;
+        }
+        if (stack_.size() == 1)
+        {
+            return std::nullopt;
+        }
+        stack_.pop_back(); // the included file is read: back to its includer
+    }
+}
+
+void DeckLines::include(std::string const& path, Line const& at)
+{
+    std::string const& from = at.file ? *at.file : *stack_.back().name;
+    auto const where = fmt::format("{:s}:{:d}", from, at.number);
+    std::filesystem::path resolved(path);
+    if (resolved.is_relative())
+    {
+        resolved = std::filesystem::path(from).parent_path() / resolved;
+    }
+    std::string const name = resolved.lexically_normal().string();
+    if (stack_.size() > max_include_depth)
+    {
+        throw std::runtime_error(fmt::format(
+            "{:s}: included file '{:s}' nests deeper than {:d} files", where, path,
+            max_include_depth));
+    }
+    std::error_code error;
+    auto const canonical = std::filesystem::weakly_canonical(name, error);
+    std::string const identity = error ? name : canonical.string();
+    for (auto const& source : stack_)
+    {
+        if (source.identity == identity)
+        {
+            throw std::runtime_error(fmt::format(
+                "{:s}: included file '{:s}' includes itself (through {:s})", where, path,
+                *source.name));
+        }
+    }
+    auto stream = openDeckStream(name);
+    if (!stream.stream)
+    {
+        throw std::runtime_error(fmt::format("{:s}: cannot open included file '{:s}': {:s}",
+                                             where, path, stream.error));
+    }
+    ZEB_INFO("Reading included file: {:s}", name);
+    auto cursor = std::make_unique<LineCursor>(*stream.stream);
+    open(name, std::move(cursor), std::move(stream.stream));
 }
 
 std::string InpKeyword::value(std::string const& key) const
@@ -203,10 +305,44 @@ LabelIndex const& ReaderState::elementIndex()
     return index;
 }
 
+std::string ReaderState::location() const
+{
+    return fmt::format("{:s}:{:d}", current.file ? *current.file : std::string{}, current.number);
+}
+
 void ReaderState::refuseLine(std::string_view reason) const
 {
-    ZEB_ERR("{:s}:{:d}: {:s}; line ignored: {:s}", source_name, current.number, reason,
-            current.text);
+    ZEB_ERR("{:s}: {:s}; line ignored: {:s}", location(), reason, current.text);
+}
+
+namespace
+{
+/// Line warnings of one kind logged before the rest are only counted.
+constexpr std::size_t line_warnings_shown = 20;
+} // namespace
+
+void ReaderState::warnAboutLine(std::string_view kind, std::string_view message)
+{
+    auto it = line_warnings.find(kind);
+    if (it == line_warnings.end())
+    {
+        it = line_warnings.emplace(std::string(kind), 0).first;
+    }
+    if (++it->second <= line_warnings_shown)
+    {
+        ZEB_WARN("{:s}: {:s}", location(), message);
+    }
+}
+
+void ReaderState::reportWarningsLeftOut() const
+{
+    for (auto const& [kind, count] : line_warnings)
+    {
+        if (count > line_warnings_shown)
+        {
+            ZEB_WARN("... and {:d} more lines with {:s}", count - line_warnings_shown, kind);
+        }
+    }
 }
 
 bool ReaderState::admitGenerated(std::uint64_t count, Generated kind)
@@ -229,6 +365,23 @@ bool ReaderState::admitGenerated(std::uint64_t count, Generated kind)
     }
     generated_total += count * weight;
     return true;
+}
+
+// *Include, input=mesh/part.inp
+void keywordInclude(ReaderState& state, InpKeyword const& keyword)
+{
+    std::string path = keyword.value("INPUT");
+    if (path.size() >= 2 && (path.front() == '"' || path.front() == '\'') &&
+        path.back() == path.front())
+    {
+        path = path.substr(1, path.size() - 2);
+    }
+    if (path.empty())
+    {
+        state.warnAboutLine("*INCLUDE without INPUT=", "*INCLUDE without INPUT= is ignored");
+        return;
+    }
+    state.cursor.include(path, state.current);
 }
 
 namespace
@@ -278,6 +431,7 @@ std::unordered_map<std::string_view, KeywordHandler> const& keywordHandlers()
         {"HEAT TRANSFER", keywordProcedure},
         {"SOILS", keywordProcedure},
         {"TEMPERATURE", keywordTemperature},
+        {"INCLUDE", keywordInclude},
     };
     return handlers;
 }
@@ -327,7 +481,7 @@ std::array<DataHandler, data_mode_count> const& dataHandlers()
 /// Joins the lines that continue a keyword line ending in a comma. Empty and
 /// comment lines in between are dropped; a keyword line ends the
 /// continuation and is handed back to the main loop untaken.
-std::string continuedKeywordText(LineCursor& cursor, std::string_view first)
+std::string continuedKeywordText(DeckLines& cursor, std::string_view first)
 {
     std::string text(first);
     while (!text.empty() && text.back() == ',')
@@ -381,14 +535,14 @@ void withLineLocation(ReaderState const& state, Handle handle)
     }
     catch (std::invalid_argument const&)
     {
-        ZEB_ERR("{:s}:{:d}: cannot read a number in line: {:s}", state.source_name,
-                state.current.number, state.current.text);
+        ZEB_ERR("{:s}: cannot read a number in line: {:s}", state.location(),
+                state.current.text);
         throw;
     }
     catch (std::out_of_range const&)
     {
-        ZEB_ERR("{:s}:{:d}: number out of range in line: {:s}", state.source_name,
-                state.current.number, state.current.text);
+        ZEB_ERR("{:s}: number out of range in line: {:s}", state.location(),
+                state.current.text);
         throw;
     }
 }

@@ -1,5 +1,7 @@
 // Model-definition keywords: parts, assembly, instances, nodes, elements and
 // node/element sets.
+#include "BaseLib/Logging.h"
+#include "converter/AbaqusElementTypes.h"
 #include "converter/InpFields.h"
 #include "converter/InpReaderState.h"
 
@@ -156,38 +158,60 @@ void keywordElement(ReaderState& state, InpKeyword const& keyword)
     state.mode = InpDataMode::Element;
 }
 
+namespace
+{
+/// An element line ending in a comma continues on the next data line, as
+/// the keyword's line does, unless the element already has all the nodes
+/// of its type: decks may end a complete element's line with a comma. A
+/// linear type may carry its quadratic partner's nodes, so it is complete
+/// at its own count or at the partner's. Elements of a type outside the
+/// catalogue continue whenever the line ends in a comma.
+bool completeByNodeCount(InpElement const& element)
+{
+    auto const* type = findAbaqusElementType(element.type);
+    if (type == nullptr)
+        return false;
+    auto const count = element.nodes.size();
+    return count == static_cast<std::size_t>(type->node_count) ||
+           count >= static_cast<std::size_t>(maximumNodeCount(*type));
+}
+
+/// Warns about node labels beyond what the element's type uses.
+void checkSurplusNodes(ReaderState& state, InpElement const& element)
+{
+    auto const* type = findAbaqusElementType(element.type);
+    if (type == nullptr)
+        return;
+    auto const count = element.nodes.size();
+    auto const own = static_cast<std::size_t>(type->node_count);
+    auto const most = static_cast<std::size_t>(maximumNodeCount(*type));
+    if (count <= own || count == most)
+        return;
+    state.warnAboutLine("surplus node labels",
+                        fmt::format("element {:d} of type {:s} has {:d} node labels; the type "
+                                    "uses {:d}, the rest are ignored",
+                                    element.id, element.type, count, count > most ? most : own));
+}
+
+void finishElement(ReaderState& state, InpElement&& element)
+{
+    checkSurplusNodes(state, element);
+    if (!state.element_elset.empty())
+    {
+        (*state.scope.elsets)[state.element_elset].push_back(element.id);
+    }
+    state.scope.elements->push_back(std::move(element));
+}
+} // namespace
+
 // 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
 //    16, 17, 18, 19, 20
-// A line ending in a comma continues on the next data line.
+// 1, 1, 2, 3, 4, 5, 6, 7, 8,     (C3D8: complete, the comma ends nothing)
 void dataElement(ReaderState& state, std::string_view line)
 {
     auto const& fields = state.compact(line);
     auto& pending = state.pending_element;
     bool const continues = line.back() == ',';
-    if ((!pending || pending->nodes.empty()) && !continues)
-    {
-        // A whole element on one line goes straight into the list.
-        if (fields.size() < 2)
-        {
-            return;
-        }
-        std::uint64_t const id = toLabel(fields[0]);
-        std::vector<std::uint64_t> nodes(fields.size() - 1);
-        for (std::size_t i = 1; i < fields.size(); ++i)
-        {
-            nodes[i - 1] = toLabel(fields[i]);
-        }
-        if (!state.element_elset.empty())
-        {
-            (*state.scope.elsets)[state.element_elset].push_back(id);
-        }
-        InpElement& element = state.scope.elements->emplace_back();
-        element.id = id;
-        element.type = state.element_type;
-        element.nodes = std::move(nodes);
-        pending.reset();
-        return;
-    }
     if (!pending || pending->nodes.empty())
     {
         if (fields.size() < 2)
@@ -197,33 +221,32 @@ void dataElement(ReaderState& state, std::string_view line)
         InpElement element;
         element.id = toLabel(fields[0]);
         element.type = state.element_type;
-        element.nodes.reserve(fields.size() - 1);
+        element.nodes.resize(fields.size() - 1);
         for (std::size_t i = 1; i < fields.size(); ++i)
         {
-            element.nodes.push_back(toLabel(fields[i]));
+            element.nodes[i - 1] = toLabel(fields[i]);
         }
-        pending = std::move(element);
-    }
-    else
-    {
-        for (auto const field : fields)
+        if (continues && !completeByNodeCount(element))
         {
-            pending->nodes.push_back(toLabel(field));
+            pending = std::move(element);
+            return;
         }
+        // A whole element on one line goes straight into the list.
+        pending.reset();
+        finishElement(state, std::move(element));
+        return;
     }
-    if (continues)
+    for (auto const field : fields)
+    {
+        pending->nodes.push_back(toLabel(field));
+    }
+    if (continues && !completeByNodeCount(*pending))
     {
         return;
     }
-    if (!pending->nodes.empty())
-    {
-        if (!state.element_elset.empty())
-        {
-            (*state.scope.elsets)[state.element_elset].push_back(pending->id);
-        }
-        state.scope.elements->push_back(std::move(*pending));
-    }
+    InpElement element = std::move(*pending);
     pending.reset();
+    finishElement(state, std::move(element));
 }
 
 namespace

@@ -8,7 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <iosfwd>
+#include <memory>
 #include <map>
 #include <optional>
 #include <string>
@@ -51,13 +53,15 @@ enum class InpDataMode
     InstancePlacement,
 };
 
-/// One line of the deck: trimmed text, 1-based number, and the offset just
-/// past it where the next line starts.
+/// One line of the deck: trimmed text, 1-based number in its file, the
+/// offset just past it where the next line starts, and the name of its file
+/// as messages show it.
 struct Line
 {
     std::string_view text;
     std::size_t number = 0;
     std::size_t next_offset = 0;
+    std::string const* file = nullptr;
 };
 
 enum class LineKind
@@ -101,6 +105,48 @@ private:
     std::string_view text_;
     std::size_t offset_ = 0;
     std::size_t line_number_ = 0;
+};
+
+/// The lines of a deck and of the files it includes, in reading order: an
+/// included file's lines stand where its *INCLUDE line stands. Look-ahead
+/// works as in LineCursor and crosses the end of an included file.
+class DeckLines
+{
+public:
+    /// Includes may nest this deep; deeper is an error.
+    static constexpr std::size_t max_include_depth = 16;
+
+    template <typename Input>
+    DeckLines(std::string const& name, Input& input)
+    {
+        open(name, std::make_unique<LineCursor>(input), nullptr);
+    }
+    DeckLines(DeckLines const&) = delete;
+    DeckLines& operator=(DeckLines const&) = delete;
+
+    std::optional<Line> peek();
+    void take(Line const& line) { stack_.back().cursor->take(line); }
+
+    /// Reads the file `path` next, before the rest of the current file.
+    /// `at` is the *INCLUDE line, for messages; a relative path is taken
+    /// from the folder of that line's file. Throws std::runtime_error when
+    /// the file cannot be opened, includes itself, or nests too deep.
+    void include(std::string const& path, Line const& at);
+
+private:
+    struct Source
+    {
+        std::string const* name = nullptr;
+        std::string identity; ///< the file's canonical path, to find cycles
+        std::unique_ptr<std::istream> stream;
+        std::unique_ptr<LineCursor> cursor;
+    };
+    void open(std::string const& name, std::unique_ptr<LineCursor> cursor,
+              std::unique_ptr<std::istream> stream);
+
+    std::vector<Source> stack_;
+    /// Every file name met, kept for the lines that point at them.
+    std::deque<std::string> names_;
 };
 
 /// A keyword line parsed once: upper-case name without the asterisk and the
@@ -185,13 +231,12 @@ struct ReaderState
 {
     /// Reads the lines of `input`: deck text in memory or a stream.
     template <typename Input>
-    ReaderState(std::string const& source, Input& input) : source_name(source), cursor(input)
+    ReaderState(std::string const& source, Input& input) : cursor(source, input)
     {
         scopeToModel();
     }
 
-    std::string const& source_name;
-    LineCursor cursor;
+    DeckLines cursor;
     Line current; ///< the line being handled, for messages
     InpModel model;
 
@@ -245,6 +290,9 @@ struct ReaderState
     std::uint64_t generated_total = 0;
     std::unordered_map<void const*, LabelIndex> label_indexes;
 
+    /// Per kind of line warning: how many were met.
+    std::map<std::string, std::size_t, std::less<>> line_warnings;
+
     /// Reused field buffer of the data-line handlers.
     std::vector<std::string_view> fields;
 
@@ -258,9 +306,16 @@ struct ReaderState
     LabelIndex const& nodeIndex();
     LabelIndex const& elementIndex();
 
+    /// "file:line" of the current line.
+    std::string location() const;
     /// Logs an error naming the deck, line number and text of the current
     /// line, saying why it is not used.
     void refuseLine(std::string_view reason) const;
+    /// Logs a warning "file:line: message" about the current line. Only the
+    /// first few warnings of each kind are logged; how many more there were
+    /// is logged once the deck is read (reportWarningsLeftOut).
+    void warnAboutLine(std::string_view kind, std::string_view message);
+    void reportWarningsLeftOut() const;
     /// Checks a generation line's entry count against both limits and books
     /// it; refuses the line (false) when it is too large.
     bool admitGenerated(std::uint64_t count, Generated kind = Generated::SetEntries);
@@ -268,6 +323,9 @@ struct ReaderState
 
 using KeywordHandler = void (*)(ReaderState&, InpKeyword const&);
 using DataHandler = void (*)(ReaderState&, std::string_view);
+
+// *INCLUDE (InpReader.cpp)
+void keywordInclude(ReaderState&, InpKeyword const&);
 
 // Model definition (InpReaderMesh.cpp)
 void keywordPart(ReaderState&, InpKeyword const&);

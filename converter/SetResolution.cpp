@@ -2,6 +2,7 @@
 
 #include "BaseLib/Logging.h"
 #include "converter/InpFields.h"
+#include "converter/NameLookup.h"
 #include "converter/OrderedLookup.h"
 
 #include <limits>
@@ -10,6 +11,8 @@
 
 namespace
 {
+using NameLookup::Match;
+
 template <typename Count>
 OffsetMap buildOffsetMap(InpModel const& model, Count count)
 {
@@ -59,27 +62,37 @@ std::optional<std::uint64_t> labelFromText(std::string_view text)
 /// prefix names no instance or neither holds the set.
 std::vector<std::uint64_t> const* findDottedSet(InpModel const& model, std::string const& name,
                                                 InpSetMap InpInstance::*instance_sets,
-                                                InpSetMap InpPart::*part_sets,
-                                                std::string* instance_name, std::string* rest)
+                                                InpSetMap InpPart::*part_sets, Match match,
+                                                std::string_view what, std::string* instance_name,
+                                                std::string* rest)
 {
     auto const dot = name.find('.');
     if (dot == std::string::npos)
         return nullptr;
     *instance_name = name.substr(0, dot);
     *rest = name.substr(dot + 1);
-    auto const instance = model.instances.find(*instance_name);
+    auto const instance = NameLookup::find(model.instances, *instance_name, match, "instance");
     if (instance == model.instances.end())
         return nullptr;
+    *instance_name = instance->first;
     auto const& own = instance->second.*instance_sets;
-    if (auto const it = own.find(*rest); it != own.end())
+    if (auto const it = NameLookup::find(own, *rest, match, what); it != own.end())
         return &it->second;
-    if (auto const part = model.parts.find(instance->second.part); part != model.parts.end())
+    if (auto const part = NameLookup::findNamed(model.parts, instance->second.part, "part");
+        part != model.parts.end())
     {
         auto const& sets = part->second.*part_sets;
-        if (auto const it = sets.find(*rest); it != sets.end())
+        if (auto const it = NameLookup::find(sets, *rest, match, what); it != sets.end())
             return &it->second;
     }
     return nullptr;
+}
+
+/// The part an instance stands for, looked up by name as the deck spells it.
+InpPart const* partOf(InpModel const& model, InpInstance const& instance)
+{
+    auto const part = NameLookup::findNamed(model.parts, instance.part, "part");
+    return part == model.parts.end() ? nullptr : &part->second;
 }
 } // namespace
 
@@ -90,8 +103,8 @@ OffsetMap buildNodeOffsetMap(InpModel const& model)
                           {
                               if (!instance.nodes.empty())
                                   return instance.nodes.size();
-                              auto const part = model.parts.find(instance.part);
-                              return part == model.parts.end() ? 0 : part->second.nodes.size();
+                              auto const* part = partOf(model, instance);
+                              return part == nullptr ? 0 : part->nodes.size();
                           });
 }
 
@@ -102,15 +115,20 @@ OffsetMap buildElementOffsetMap(InpModel const& model)
                           {
                               if (!instance.elements.empty())
                                   return instance.elements.size();
-                              auto const part = model.parts.find(instance.part);
-                              return part == model.parts.end() ? 0 : part->second.elements.size();
+                              auto const* part = partOf(model, instance);
+                              return part == nullptr ? 0 : part->elements.size();
                           });
 }
 
-std::vector<std::uint64_t> resolveNodeSet(InpModel const& model, std::string const& name,
-                                          OffsetMap const& node_offsets)
+namespace
 {
-    if (auto const it = model.assembly_nsets.find(name); it != model.assembly_nsets.end())
+/// The node set of `name` by exact names only, or ignoring case.
+std::optional<std::vector<std::uint64_t>> findNodeSet(InpModel const& model,
+                                                      std::string const& name,
+                                                      OffsetMap const& node_offsets, Match match)
+{
+    if (auto const it = NameLookup::find(model.assembly_nsets, name, match, "NSET");
+        it != model.assembly_nsets.end())
     {
         auto const& set = it->second;
         std::uint64_t const offset = offsetOf(node_offsets, set.instance);
@@ -121,7 +139,7 @@ std::vector<std::uint64_t> resolveNodeSet(InpModel const& model, std::string con
     }
     for (auto const& [instance_name, instance] : model.instances)
     {
-        auto const it = instance.nsets.find(name);
+        auto const it = NameLookup::find(instance.nsets, name, match, "NSET");
         if (it == instance.nsets.end())
             continue;
         auto result = shifted(it->second, offsetOf(node_offsets, instance_name));
@@ -129,38 +147,38 @@ std::vector<std::uint64_t> resolveNodeSet(InpModel const& model, std::string con
                  result.size());
         return result;
     }
-    if (auto const it = model.nsets.find(name); it != model.nsets.end())
+    if (auto const it = NameLookup::find(model.nsets, name, match, "NSET"); it != model.nsets.end())
     {
         return shifted(it->second, 0);
     }
     // "instance.set" names a set of that instance or of its part, as history
     // data written for assemblies does (*Boundary / Part-1-1.Set-1, 1, 3).
     std::string instance_name, rest;
-    if (auto const* set =
-            findDottedSet(model, name, &InpInstance::nsets, &InpPart::nsets, &instance_name, &rest))
+    if (auto const* set = findDottedSet(model, name, &InpInstance::nsets, &InpPart::nsets, match,
+                                        "NSET", &instance_name, &rest))
     {
         auto result = shifted(*set, offsetOf(node_offsets, instance_name));
         ZEB_INFO("NSET '{:s}' resolved via instance '{:s}': {:d} nodes", name, instance_name,
                  result.size());
         return result;
     }
-    if (auto const label = labelFromText(name))
-    {
-        return {*label - 1};
-    }
-    ZEB_WARN("NSET '{:s}' not found in any scope", name);
-    return {};
+    return std::nullopt;
 }
 
-std::vector<std::uint64_t>
-resolveElementSet(InpModel const& model, std::string const& name, OffsetMap const& element_offsets,
-                  NumberMap const& element_index_by_label)
+/// The element set of `name` by exact names only, or ignoring case.
+std::optional<std::vector<std::uint64_t>> findElementSet(InpModel const& model,
+                                                         std::string const& name,
+                                                         OffsetMap const& element_offsets,
+                                                         NumberMap const& element_index_by_label,
+                                                         Match match)
 {
-    if (auto const it = model.assembly_elsets.find(name); it != model.assembly_elsets.end())
+    if (auto const it = NameLookup::find(model.assembly_elsets, name, match, "ELSET");
+        it != model.assembly_elsets.end())
     {
         return shifted(it->second.ids, offsetOf(element_offsets, it->second.instance));
     }
-    if (auto const it = model.elsets.find(name); it != model.elsets.end())
+    if (auto const it = NameLookup::find(model.elsets, name, match, "ELSET");
+        it != model.elsets.end())
     {
         if (element_index_by_label.empty())
             return shifted(it->second, 0);
@@ -177,17 +195,47 @@ resolveElementSet(InpModel const& model, std::string const& name, OffsetMap cons
         return result;
     }
     std::string instance_name, rest;
-    if (auto const* set = findDottedSet(model, name, &InpInstance::elsets, &InpPart::elsets,
-                                        &instance_name, &rest))
+    if (auto const* set = findDottedSet(model, name, &InpInstance::elsets, &InpPart::elsets, match,
+                                        "ELSET", &instance_name, &rest))
     {
         return shifted(*set, offsetOf(element_offsets, instance_name));
     }
     if (name.find('.') == std::string::npos || !model.instances.contains(instance_name))
-        return {};
+        return std::nullopt;
     std::uint64_t const offset = offsetOf(element_offsets, instance_name);
     if (auto const label = labelFromText(rest))
     {
-        return {offset + *label - 1};
+        return std::vector<std::uint64_t>{offset + *label - 1};
+    }
+    return std::nullopt;
+}
+} // namespace
+
+std::vector<std::uint64_t> resolveNodeSet(InpModel const& model, std::string const& name,
+                                          OffsetMap const& node_offsets)
+{
+    for (Match const match : {Match::Exact, Match::IgnoringCase})
+    {
+        if (auto result = findNodeSet(model, name, node_offsets, match))
+            return std::move(*result);
+    }
+    if (auto const label = labelFromText(name))
+    {
+        return {*label - 1};
+    }
+    ZEB_WARN("NSET '{:s}' not found in any scope", name);
+    return {};
+}
+
+std::vector<std::uint64_t>
+resolveElementSet(InpModel const& model, std::string const& name, OffsetMap const& element_offsets,
+                  NumberMap const& element_index_by_label)
+{
+    for (Match const match : {Match::Exact, Match::IgnoringCase})
+    {
+        if (auto result =
+                findElementSet(model, name, element_offsets, element_index_by_label, match))
+            return std::move(*result);
     }
     return {};
 }
