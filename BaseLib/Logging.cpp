@@ -1,12 +1,52 @@
 #include "BaseLib/Logging.h"
 
+#include <atomic>
 #include <cstdio>
 #include <map>
+#include <spdlog/details/null_mutex.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
 namespace BaseLib
 {
-std::shared_ptr<spdlog::logger> console = spdlog::stdout_color_mt("inp2veld");
+namespace
+{
+std::atomic<std::size_t> warning_count{0};
+std::atomic<std::size_t> error_count{0};
+
+/// Counts the warning and error lines the console writes; writes nothing.
+class CountingSink final : public spdlog::sinks::base_sink<spdlog::details::null_mutex>
+{
+protected:
+    void sink_it_(spdlog::details::log_msg const& message) override
+    {
+        if (message.level == spdlog::level::warn)
+            ++warning_count;
+        else if (message.level >= spdlog::level::err && message.level < spdlog::level::off)
+            ++error_count;
+    }
+    void flush_() override {}
+};
+
+std::shared_ptr<spdlog::logger> makeConsole()
+{
+    auto logger = spdlog::stdout_color_mt("inp2veld");
+    logger->sinks().push_back(std::make_shared<CountingSink>());
+    return logger;
+}
+} // namespace
+
+std::shared_ptr<spdlog::logger> console = makeConsole();
+
+std::size_t warningsLogged()
+{
+    return warning_count.load();
+}
+
+std::size_t errorsLogged()
+{
+    return error_count.load();
+}
 
 void setConsoleLogLevel(std::string const& level_string)
 {

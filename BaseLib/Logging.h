@@ -20,6 +20,11 @@ void setConsoleLogLevel(std::string const& level_string);
 /// Level, line pattern "%^%l:%$ %v" and the logger error handler.
 void initZEBLogger(std::string const& level_string);
 
+/// How many lines the console logged at warning level, and at error or
+/// critical level, since the program started. Threads may log meanwhile.
+std::size_t warningsLogged();
+std::size_t errorsLogged();
+
 namespace detail
 {
 /// Writes the critical location line "{file}:{line} {function}() ".

@@ -13,6 +13,7 @@
 #include "MeshLib/Mesh.h"
 #include "MeshLib/Node.h"
 #include "converter/AbaqusElementTypes.h"
+#include "converter/NameLookup.h"
 #include "converter/OrderedLookup.h"
 
 namespace
@@ -27,10 +28,11 @@ NumberMap materialIdsByLabel(std::vector<InpSection> const& sections, InpSetMap 
     std::vector<NumberMap::value_type> ids;
     for (auto const& section : sections)
     {
-        auto const set = elsets.find(section.elset);
+        auto const set = NameLookup::findNamed(elsets, section.elset, "ELSET");
         if (set == elsets.end())
             continue;
-        auto const material = material_index.find(section.material);
+        auto const material =
+            NameLookup::findNamed(material_index, section.material, "material");
         if (material == material_index.end())
             continue;
         for (auto const label : set->second)
@@ -193,7 +195,7 @@ CombinedMesh combineDeckMesh(InpModel const& model, MaterialIndex const& materia
     for (auto const& [instance_name, instance] : model.instances)
     {
         ZEB_INFO("Processing instance: {:s} (part: {:s})", instance_name, instance.part);
-        auto const part_it = model.parts.find(instance.part);
+        auto const part_it = NameLookup::findNamed(model.parts, instance.part, "part");
         InpPart const* part = part_it == model.parts.end() ? nullptr : &part_it->second;
         auto const& nodes = ownOrPart(instance.nodes, part, &InpPart::nodes);
         auto const& elements = ownOrPart(instance.elements, part, &InpPart::elements);
@@ -258,8 +260,31 @@ CombinedMesh combineDeckMesh(InpModel const& model, MaterialIndex const& materia
 std::unique_ptr<MeshLib::Mesh> buildDomainMesh(InpModel const& model,
                                                std::string const& mesh_name,
                                                NumberMap* node_number_map,
-                                               NumberMap* element_number_map)
+                                               NumberMap* element_number_map,
+                                               ElementTally* tally)
 {
+    ElementTally own_tally;
+    ElementTally& counts = tally ? *tally : own_tally;
+    // Decks list their elements type by type: the count of the type met
+    // last serves again without a search.
+    std::string const* last_type = nullptr;
+    ElementTypeCount* last_count = nullptr;
+    auto const countOf = [&](std::string const& type) -> ElementTypeCount&
+    {
+        if (last_type == nullptr || *last_type != type)
+        {
+            last_type = &type;
+            last_count = &counts[type];
+        }
+        return *last_count;
+    };
+    auto const skip = [&countOf](std::string const& type, std::string_view reason)
+    {
+        auto& count = countOf(type);
+        ++count.skipped;
+        if (count.reason.empty())
+            count.reason = reason;
+    };
     auto const material_index = buildMaterialIndexMap(model);
     // Without instances the deck's own lists are the combined mesh: they are
     // read in place instead of being copied.
@@ -284,6 +309,15 @@ std::unique_ptr<MeshLib::Mesh> buildDomainMesh(InpModel const& model,
     std::map<std::uint64_t, std::uint64_t> merge_map;
     if (!model.ties.empty() && !flat)
         merge_map = mergeTiedNodes(model, combined);
+    if (flat)
+    {
+        for (auto const& tie : model.ties)
+        {
+            ZEB_WARN("Tie '{:s}' is not applied: tied surfaces are merged only between the "
+                     "instances of an assembly",
+                     tie.name);
+        }
+    }
 
     ZEB_INFO("Building mesh: {:d} nodes, {:d} elements", nodes.size(), elements.size());
 
@@ -328,6 +362,7 @@ std::unique_ptr<MeshLib::Mesh> buildDomainMesh(InpModel const& model,
         {
             ZEB_WARN("Element {:d}: node {:d} not found in node map", element.id,
                      *combined.missing_node_labels[i]);
+            skip(element.type, "a node is not defined");
             continue;
         }
         element_nodes.clear();
@@ -344,14 +379,21 @@ std::unique_ptr<MeshLib::Mesh> buildDomainMesh(InpModel const& model,
             element_nodes.push_back(parts.nodes[index]);
         }
         if (!complete)
+        {
+            skip(element.type, "a node is not defined");
             continue;
+        }
         auto* created = createElement(element.type, element_nodes, i);
         if (!created)
         {
             ZEB_WARN("Skipping unsupported element {:d} of type {:s}", element.id,
                      element.type);
+            skip(element.type, findAbaqusElementType(element.type)
+                                   ? std::string_view("too few nodes for the type")
+                                   : notConvertedReason(element.type));
             continue;
         }
+        ++countOf(element.type).converted;
         element_numbers.emplace_back(element.id, parts.elements.size());
         parts.elements.push_back(created);
         if (flat)

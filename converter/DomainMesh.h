@@ -24,13 +24,26 @@ std::map<std::string, std::int32_t> buildMaterialIndexMap(InpModel const& model)
 CombinedMesh combineDeckMesh(InpModel const& model,
                              std::map<std::string, std::int32_t> const& material_index);
 
+/// How many elements of one type went into the domain and how many were
+/// left out, with the reason for those.
+struct ElementTypeCount
+{
+    std::size_t converted = 0;
+    std::size_t skipped = 0;
+    std::string reason; ///< why elements of the type were skipped
+};
+/// Per element type name.
+using ElementTally = std::map<std::string, ElementTypeCount>;
+
 /// Builds the domain mesh, or returns null (with an error line) when the
 /// deck has no usable mesh. The maps, when given, receive global node
-/// (element) number -> index in the mesh.
+/// (element) number -> index in the mesh; the tally, when given, counts the
+/// elements converted and skipped per type.
 std::unique_ptr<MeshLib::Mesh> buildDomainMesh(
     InpModel const& model, std::string const& mesh_name,
     NumberMap* node_number_map,
-    NumberMap* element_number_map);
+    NumberMap* element_number_map,
+    ElementTally* tally = nullptr);
 
 /// Once the domain mesh is built, the deck's top-level node list and the
 /// node lists of its top-level elements are no longer read: the stages after

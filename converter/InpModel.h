@@ -138,6 +138,9 @@ struct InpSurfaceFace
 struct InpSurface
 {
     std::vector<InpSurfaceFace> faces;
+    /// TYPE=NODE: a surface of nodes, not of element faces; its data lines
+    /// are not read as faces.
+    bool node_based = false;
 };
 
 struct InpTie
@@ -170,6 +173,18 @@ struct InpStep
     std::vector<InpDload> dloads;
     std::vector<InpFilm> films;
     std::vector<InpDflux> dfluxes;
+    /// A procedure keyword of the step that the converter does not read
+    /// (FREQUENCY, DYNAMIC, ...), upper case; empty when none.
+    std::string unconverted_procedure;
+};
+
+/// A keyword the reader skipped: its name (upper case), how many keyword
+/// lines carried it and where the first one stands ("file:line").
+struct InpSkippedKeyword
+{
+    std::string name;
+    std::size_t count = 0;
+    std::string first_location;
 };
 
 struct InpModel
@@ -194,4 +209,7 @@ struct InpModel
     std::map<std::string, InpAssemblySet> assembly_nsets;
     std::map<std::string, InpAssemblySet> assembly_elsets;
     bool temperature_ic_written = false;
+    /// Keywords that change the model but are not converted, in the order
+    /// of their first use.
+    std::vector<InpSkippedKeyword> skipped_keywords;
 };

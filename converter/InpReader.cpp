@@ -300,8 +300,13 @@ LabelIndex const& ReaderState::nodeIndex()
 
 LabelIndex const& ReaderState::elementIndex()
 {
-    LabelIndex& index = label_indexes[scope.elements];
-    index.sync(*scope.elements);
+    return indexOf(*scope.elements);
+}
+
+LabelIndex const& ReaderState::indexOf(std::vector<InpElement> const& elements)
+{
+    LabelIndex& index = label_indexes[&elements];
+    index.sync(elements);
     return index;
 }
 
@@ -513,7 +518,9 @@ void handleKeyword(ReaderState& state, std::string_view text)
     if (auto const it = handlers.find(keyword.name); it != handlers.end())
     {
         it->second(state, keyword);
+        return;
     }
+    noteSkippedKeyword(state, keyword);
 }
 
 void handleData(ReaderState& state, std::string_view text)
@@ -606,6 +613,8 @@ InpModel readLines(Input& input, std::string const& source_name)
         }
     }
     state.model.node_temperatures.assign(std::move(state.temperatures));
+    state.reportWarningsLeftOut();
+    reportSkippedKeywords(state);
     logSummary(state.model);
     return std::move(state.model);
 }

@@ -3,8 +3,10 @@
 #include "BaseLib/Logging.h"
 #include "converter/AbaqusElementTypes.h"
 #include "converter/InpFields.h"
+#include "converter/NameLookup.h"
 #include "converter/InpReaderState.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace InpReaderDetail
@@ -316,8 +318,9 @@ void generateLabels(ReaderState& state, std::vector<std::string_view> const& fie
 }
 
 /// The labels of a set named in a set's data line: among the assembly sets
-/// for the assembly form, else in the current scope. Null when there is no
-/// such set (the field is then read as a label).
+/// for the assembly form, else in the current scope; the name as written,
+/// else in another case. Null when there is no such set (the field is then
+/// read as a label).
 std::vector<std::uint64_t> const*
 findListedSet(ReaderState const& state, std::string const& name,
               std::map<std::string, InpAssemblySet> const& assembly_sets,
@@ -325,10 +328,10 @@ findListedSet(ReaderState const& state, std::string const& name,
 {
     if (isAssemblyForm(state))
     {
-        auto const it = assembly_sets.find(name);
+        auto const it = NameLookup::findNamed(assembly_sets, name, "set");
         return it == assembly_sets.end() ? nullptr : &it->second.ids;
     }
-    auto const it = scope_sets.find(name);
+    auto const it = NameLookup::findNamed(scope_sets, name, "set");
     return it == scope_sets.end() ? nullptr : &it->second;
 }
 
@@ -366,19 +369,136 @@ void readSetLine(ReaderState& state, std::string_view line, std::string const& n
 }
 } // namespace
 
+namespace
+{
+/// Where the elements of an element set named by *Nset, elset= are: their
+/// list, the element sets beside it, and the node set that receives their
+/// nodes.
+struct ElementSource
+{
+    std::vector<InpElement> const* elements = nullptr;
+    std::vector<std::uint64_t> const* labels = nullptr;
+    std::vector<std::uint64_t>* target = nullptr;
+};
+
+ElementSource findElementSource(ReaderState& state, std::string const& elset)
+{
+    ElementSource source;
+    InpModel& model = state.model;
+    std::string const& nset = state.nset_name;
+    if (!state.in_assembly || state.in_instance)
+    {
+        // A part, an instance or a flat deck: labels of the current scope.
+        auto const it = NameLookup::findNamed(*state.scope.elsets, elset, "ELSET");
+        if (it != state.scope.elsets->end())
+            source = {state.scope.elements, &it->second, &(*state.scope.nsets)[nset]};
+        return source;
+    }
+    // In the assembly, the element set and the new node set belong to one
+    // instance and hold its own labels.
+    std::string instance_name = state.set_instance;
+    std::vector<std::uint64_t> const* labels = nullptr;
+    if (auto const it = NameLookup::findNamed(model.assembly_elsets, elset, "ELSET");
+        it != model.assembly_elsets.end() &&
+        (instance_name.empty() || it->second.instance == instance_name))
+    {
+        instance_name = it->second.instance;
+        labels = &it->second.ids;
+    }
+    if (instance_name.empty())
+    {
+        auto const it = NameLookup::findNamed(*state.scope.elsets, elset, "ELSET");
+        if (it != state.scope.elsets->end())
+            source = {state.scope.elements, &it->second, &(*state.scope.nsets)[nset]};
+        return source;
+    }
+    auto const instance = NameLookup::findNamed(model.instances, instance_name, "instance");
+    if (instance == model.instances.end())
+        return source;
+    auto const part = NameLookup::findNamed(model.parts, instance->second.part, "part");
+    InpPart const* part_of = part == model.parts.end() ? nullptr : &part->second;
+    auto const& elements = instance->second.elements.empty() && part_of
+                               ? part_of->elements
+                               : instance->second.elements;
+    if (labels == nullptr)
+    {
+        auto const& sets = instance->second.elsets.empty() && part_of ? part_of->elsets
+                                                                      : instance->second.elsets;
+        auto const it = NameLookup::findNamed(sets, elset, "ELSET");
+        if (it == sets.end())
+            return source;
+        labels = &it->second;
+    }
+    auto const [set, inserted] = model.assembly_nsets.try_emplace(nset);
+    if (inserted)
+        set->second.instance = instance->first;
+    source = {&elements, labels, &set->second.ids};
+    return source;
+}
+
+/// *Nset, nset=N, elset=E: the nodes of E's elements, each once, in
+/// ascending label order.
+void addNodesOfElementSet(ReaderState& state, std::string const& elset)
+{
+    ElementSource const source = findElementSource(state, elset);
+    if (source.labels == nullptr)
+    {
+        state.warnAboutLine("*NSET of an unknown element set",
+                            fmt::format("*NSET {:s}: element set '{:s}' is not defined; no nodes "
+                                        "taken from it",
+                                        state.nset_name, elset));
+        return;
+    }
+    LabelIndex const& index = state.indexOf(*source.elements);
+    std::vector<std::uint64_t> nodes;
+    for (auto const label : *source.labels)
+    {
+        auto const position = index.first(label);
+        if (position == LabelIndex::npos)
+            continue;
+        auto const& element_nodes = (*source.elements)[position].nodes;
+        nodes.insert(nodes.end(), element_nodes.begin(), element_nodes.end());
+    }
+    std::sort(nodes.begin(), nodes.end());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    if (!state.admitGenerated(nodes.size()))
+        return;
+    source.target->insert(source.target->end(), nodes.begin(), nodes.end());
+}
+} // namespace
+
 // *Nset, nset=Set-1, generate
 // *Nset, nset=Fixed, instance=Part-1-1   (inside *Assembly: an assembly set)
+// *Nset, nset=Base, elset=Bottom          (the nodes of Bottom's elements)
+// *Nset, nset=Base, elset                 (data lines name element sets)
 void keywordNset(ReaderState& state, InpKeyword const& keyword)
 {
     startSet(state, keyword, "NSET", state.nset_name, state.nset_generate,
              state.model.assembly_nsets);
     state.mode = InpDataMode::Nset;
+    state.nset_lists_elsets = false;
+    if (!keyword.has("ELSET"))
+        return;
+    std::string const elset = keyword.value("ELSET");
+    if (elset.empty())
+    {
+        state.nset_lists_elsets = true;
+        return;
+    }
+    addNodesOfElementSet(state, elset);
 }
 
 // 1, 10, 3   (with GENERATE: start, end, increment)
 // 1, 2, 5, 9
+// Bottom, Side   (after *Nset, elset: element sets)
 void dataNset(ReaderState& state, std::string_view line)
 {
+    if (state.nset_lists_elsets)
+    {
+        for (auto const field : state.compact(line))
+            addNodesOfElementSet(state, std::string(field));
+        return;
+    }
     readSetLine(state, line, state.nset_name, state.nset_generate, state.model.assembly_nsets,
                 *state.scope.nsets);
 }

@@ -254,6 +254,7 @@ struct ReaderState
     // *NSET, *ELSET (the INSTANCE name is shared by both)
     std::string nset_name;
     bool nset_generate = false;
+    bool nset_lists_elsets = false; ///< *NSET, ELSET without a value
     std::string elset_name;
     bool elset_generate = false;
     std::string set_instance;
@@ -290,6 +291,14 @@ struct ReaderState
     std::uint64_t generated_total = 0;
     std::unordered_map<void const*, LabelIndex> label_indexes;
 
+    /// Keywords not read: positions in model.skipped_keywords and in the
+    /// output requests by name, and the *TRANSFORM node sets with their
+    /// locations.
+    std::unordered_map<std::string, std::size_t> skipped_keyword_positions;
+    std::vector<InpSkippedKeyword> output_requests;
+    std::unordered_map<std::string, std::size_t> output_request_positions;
+    std::vector<std::pair<std::string, std::string>> transforms;
+
     /// Per kind of line warning: how many were met.
     std::map<std::string, std::size_t, std::less<>> line_warnings;
 
@@ -305,6 +314,8 @@ struct ReaderState
 
     LabelIndex const& nodeIndex();
     LabelIndex const& elementIndex();
+    /// The label index of any element list of the model.
+    LabelIndex const& indexOf(std::vector<InpElement> const& elements);
 
     /// "file:line" of the current line.
     std::string location() const;
@@ -323,6 +334,10 @@ struct ReaderState
 
 using KeywordHandler = void (*)(ReaderState&, InpKeyword const&);
 using DataHandler = void (*)(ReaderState&, std::string_view);
+
+// Keywords not read (InpReaderSkipped.cpp)
+void noteSkippedKeyword(ReaderState&, InpKeyword const&);
+void reportSkippedKeywords(ReaderState const&);
 
 // *INCLUDE (InpReader.cpp)
 void keywordInclude(ReaderState&, InpKeyword const&);

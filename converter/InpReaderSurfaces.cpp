@@ -2,6 +2,7 @@
 #include "BaseLib/Logging.h"
 #include "converter/InpFields.h"
 #include "converter/InpReaderState.h"
+#include "converter/NameLookup.h"
 
 namespace InpReaderDetail
 {
@@ -54,7 +55,7 @@ void keywordTemperature(ReaderState& state, InpKeyword const& keyword)
 }
 
 // 1, 100.
-// All, 20.   (every node of the set; the name as written first, then upper case)
+// All, 20.   (every node of the set; the name as written first, then in any case)
 void dataTemperature(ReaderState& state, std::string_view line)
 {
     auto const& fields = state.compact(line);
@@ -70,10 +71,15 @@ void dataTemperature(ReaderState& state, std::string_view line)
         return;
     }
     InpSetMap const& nsets = *state.scope.nsets;
+    // The name as written, in upper case, then in any other case.
     auto it = nsets.find(std::string(target));
     if (it == nsets.end())
     {
         it = nsets.find(toUpper(target));
+    }
+    if (it == nsets.end())
+    {
+        it = NameLookup::findNamed(nsets, std::string(target), "NSET");
     }
     if (it == nsets.end())
     {
@@ -87,10 +93,13 @@ void dataTemperature(ReaderState& state, std::string_view line)
 }
 
 // *Surface, name=Top, type=element
+// *Surface, name=Slave, type=node    (nodes, not element faces)
 void keywordSurface(ReaderState& state, InpKeyword const& keyword)
 {
     state.surface_name = keyword.value("NAME");
-    state.model.surfaces[state.surface_name].faces.clear();
+    InpSurface& surface = state.model.surfaces[state.surface_name];
+    surface.faces.clear();
+    surface.node_based = toUpper(keyword.value("TYPE")) == "NODE";
     state.mode = InpDataMode::Surface;
 }
 
@@ -99,7 +108,7 @@ void keywordSurface(ReaderState& state, InpKeyword const& keyword)
 void dataSurface(ReaderState& state, std::string_view line)
 {
     auto const& fields = state.compact(line);
-    if (fields.size() < 2)
+    if (fields.size() < 2 || state.model.surfaces[state.surface_name].node_based)
     {
         return;
     }

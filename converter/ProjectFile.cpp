@@ -72,6 +72,29 @@ void warnAboutPlaneStress(InpModel const& model)
                        return true;
                    });
 }
+/// Steps whose procedure the converter does not read are written as the
+/// first step's process says.
+void warnAboutOtherProcedures(InpModel const& model, std::string const& process_type)
+{
+    for (std::size_t i = 0; i < model.steps.size(); ++i)
+    {
+        InpStep const& step = model.steps[i];
+        if (step.unconverted_procedure.empty())
+            continue;
+        if (i == 0)
+        {
+            ZEB_WARN("Step 1 ('{:s}') uses the procedure *{:s}, which is not converted; the "
+                     "project uses the {:s} process instead",
+                     step.name, step.unconverted_procedure, process_type);
+        }
+        else
+        {
+            ZEB_WARN("Step {:d} ('{:s}') uses the procedure *{:s}, which is not converted; the "
+                     "project takes its process ({:s}) from the first step",
+                     i + 1, step.name, step.unconverted_procedure, process_type);
+        }
+    }
+}
 } // namespace
 
 std::string indent(int level)
@@ -235,6 +258,7 @@ bool writeProjectFile(InpModel const& model, ProjectFileContext const& context,
         modelDimension(model),
         hasQuadraticElements(model)};
     warnAboutPlaneStress(model);
+    warnAboutOtherProcedures(model, document.process_type);
 
     out << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
     out << "<VELDProject>\n";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BaseLib/Logging.h"
+#include "converter/NameLookup.h"
 #include "MeshLib/Elements/Element.h"
 #include "MeshLib/Mesh.h"
 #include "converter/SetResolution.h"
@@ -136,10 +137,17 @@ std::unique_ptr<MeshLib::Mesh> createSurfaceSubMesh(
     MeshLib::Mesh const& domain, InpModel const& model, std::string const& surface_name,
     std::string const& sub_mesh_name, SetResolutionContext const& context)
 {
-    auto const surface = model.surfaces.find(surface_name);
+    auto const surface = NameLookup::findNamed(model.surfaces, surface_name, "surface");
     if (surface == model.surfaces.end())
     {
         ZEB_WARN("Surface '{:s}' not found", surface_name);
+        return nullptr;
+    }
+    if (surface->second.node_based)
+    {
+        ZEB_WARN("Surface '{:s}' is a surface of nodes (TYPE=NODE); a load on it is not "
+                 "converted",
+                 surface_name);
         return nullptr;
     }
 

@@ -265,7 +265,7 @@ TEST(DomainMesh, TiedCubesShareTheirFaceNodes)
     ASSERT_NE(apart.mesh, nullptr);
     EXPECT_EQ(apart.mesh->getNodeCount(), 16u);
 
-    // Without instances ties are not merged.
+    // Without instances ties are not merged, and each one says so.
     InpModel flat;
     flat.nodes = boxNodes(1, {0, 0, 0}, {1, 1, 1});
     flat.elements = {element(1, "C3D8", {1, 2, 3, 4, 5, 6, 7, 8})};
@@ -275,7 +275,10 @@ TEST(DomainMesh, TiedCubesShareTheirFaceNodes)
     flat.ties = {tie("T", "S", "T")};
     auto const f = build(flat);
     ASSERT_NE(f.mesh, nullptr);
-    EXPECT_THAT(f.log, Not(HasSubstr("Tie")));
+    EXPECT_THAT(f.log, Not(HasSubstr("Tie constraint")));
+    EXPECT_THAT(f.log, HasSubstr("warning: Tie 'T' is not applied: tied surfaces are merged only "
+                                 "between the instances of an assembly\n"));
+    EXPECT_EQ(f.mesh->getNodeCount(), 8u);
 }
 
 TEST(DomainMesh, NoElementIsLostThroughSelfPairsOrChains)

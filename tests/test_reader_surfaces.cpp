@@ -47,7 +47,7 @@ TEST(ReaderTemperature, ByLabelAndByNodeSetName)
 {
     LogCapture log;
     auto const model = readDeck(R"(*HEADING
-temperatures by label and by set; the set name as written first, then upper case
+temperatures by label and by set; the set name as written first, then upper case, then any case
 *Node, nset=All
 1, 0., 0., 0.
 2, 1., 0., 0.
@@ -69,8 +69,10 @@ Bottom, 70.
     EXPECT_THAT(model.node_temperatures,
                 ElementsAre(std::pair<std::uint64_t, double>{1, 120.},
                             std::pair<std::uint64_t, double>{3, 40.},
-                            std::pair<std::uint64_t, double>{4, 50.}));
-    EXPECT_THAT(log.text(), HasSubstr("warning: TEMPERATURE: node set 'top' not found\n"));
+                            std::pair<std::uint64_t, double>{4, 60.}));
+    EXPECT_THAT(log.text(),
+                HasSubstr("warning: NSET 'top' is not defined; using 'Top', which differs only "
+                          "in case\n"));
     EXPECT_THAT(log.text(), HasSubstr("warning: TEMPERATURE: node set 'Bottom' not found\n"));
 }
 
