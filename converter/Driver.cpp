@@ -7,6 +7,7 @@
 #include "converter/InpReader.h"
 #include "converter/MeshNames.h"
 #include "converter/ProjectFile.h"
+#include "converter/RunReport.h"
 #include "converter/SubMeshExport.h"
 
 #include <cstdio>
@@ -24,12 +25,15 @@ namespace
 int convert(std::string const& input_path, std::string const& output_directory)
 {
     std::string const stem = fileStem(input_path);
+    std::size_t const warnings_before = BaseLib::warningsLogged();
+    std::size_t const errors_before = BaseLib::errorsLogged();
     InpModel model = readInpFile(input_path);
 
     NumberMap node_number_map;
     NumberMap element_number_map;
+    ElementTally elements;
     auto domain = buildDomainMesh(model, MeshNames::domainMeshName(stem), &node_number_map,
-                                  &element_number_map);
+                                  &element_number_map, &elements);
     if (!domain)
     {
         ZEB_ERR("Failed to create domain mesh.");
@@ -56,6 +60,11 @@ int convert(std::string const& input_path, std::string const& output_directory)
                                      sub_meshes.written_meshes};
     writeProjectFile(model, context, sub_meshes.material_ids);
 
+    RunReport report = reportOf(model, std::move(elements));
+    report.sub_meshes_written = sub_meshes.written_meshes.size();
+    report.warnings = BaseLib::warningsLogged() - warnings_before;
+    report.errors = BaseLib::errorsLogged() - errors_before;
+    logRunReport(report);
     ZEB_INFO("=== Conversion complete ===");
     ZEB_INFO("Domain:    {:s}", outputPath(output_directory, domainMeshFileName(stem)));
     ZEB_INFO("Sub-meshes: {:d}", sub_meshes.written_meshes.size());

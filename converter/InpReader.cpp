@@ -436,7 +436,6 @@ std::unordered_map<std::string_view, KeywordHandler> const& keywordHandlers()
         {"HEAT TRANSFER", keywordProcedure},
         {"SOILS", keywordProcedure},
         {"TEMPERATURE", keywordTemperature},
-        {"INCLUDE", keywordInclude},
     };
     return handlers;
 }
@@ -513,6 +512,13 @@ std::string continuedKeywordText(DeckLines& cursor, std::string_view first)
 void handleKeyword(ReaderState& state, std::string_view text)
 {
     InpKeyword const keyword = parseKeyword(text);
+    if (keyword.name == "INCLUDE")
+    {
+        // The included lines stand in place of this one: data lines there
+        // go on with the keyword before it (*Node / *Include, input=nodes.inp).
+        keywordInclude(state, keyword);
+        return;
+    }
     state.mode = InpDataMode::None;
     auto const& handlers = keywordHandlers();
     if (auto const it = handlers.find(keyword.name); it != handlers.end())

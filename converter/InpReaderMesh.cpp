@@ -436,34 +436,39 @@ ElementSource findElementSource(ReaderState& state, std::string const& elset)
     return source;
 }
 
-/// *Nset, nset=N, elset=E: the nodes of E's elements, each once, in
-/// ascending label order.
-void addNodesOfElementSet(ReaderState& state, std::string const& elset)
+/// *Nset, nset=N, elset=E: the nodes of the elements of the named element
+/// sets, each once, in ascending label order.
+void addNodesOfElementSets(ReaderState& state, std::vector<std::string> const& elsets)
 {
-    ElementSource const source = findElementSource(state, elset);
-    if (source.labels == nullptr)
-    {
-        state.warnAboutLine("*NSET of an unknown element set",
-                            fmt::format("*NSET {:s}: element set '{:s}' is not defined; no nodes "
-                                        "taken from it",
-                                        state.nset_name, elset));
-        return;
-    }
-    LabelIndex const& index = state.indexOf(*source.elements);
     std::vector<std::uint64_t> nodes;
-    for (auto const label : *source.labels)
+    std::vector<std::uint64_t>* target = nullptr;
+    for (auto const& elset : elsets)
     {
-        auto const position = index.first(label);
-        if (position == LabelIndex::npos)
+        ElementSource const source = findElementSource(state, elset);
+        if (source.labels == nullptr)
+        {
+            state.warnAboutLine("*NSET of an unknown element set",
+                                fmt::format("*NSET {:s}: element set '{:s}' is not defined; no "
+                                            "nodes taken from it",
+                                            state.nset_name, elset));
             continue;
-        auto const& element_nodes = (*source.elements)[position].nodes;
-        nodes.insert(nodes.end(), element_nodes.begin(), element_nodes.end());
+        }
+        target = source.target;
+        LabelIndex const& index = state.indexOf(*source.elements);
+        for (auto const label : *source.labels)
+        {
+            auto const position = index.first(label);
+            if (position == LabelIndex::npos)
+                continue;
+            auto const& element_nodes = (*source.elements)[position].nodes;
+            nodes.insert(nodes.end(), element_nodes.begin(), element_nodes.end());
+        }
     }
     std::sort(nodes.begin(), nodes.end());
     nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
-    if (!state.admitGenerated(nodes.size()))
+    if (target == nullptr || !state.admitGenerated(nodes.size()))
         return;
-    source.target->insert(source.target->end(), nodes.begin(), nodes.end());
+    target->insert(target->end(), nodes.begin(), nodes.end());
 }
 } // namespace
 
@@ -485,7 +490,7 @@ void keywordNset(ReaderState& state, InpKeyword const& keyword)
         state.nset_lists_elsets = true;
         return;
     }
-    addNodesOfElementSet(state, elset);
+    addNodesOfElementSets(state, {elset});
 }
 
 // 1, 10, 3   (with GENERATE: start, end, increment)
@@ -495,8 +500,10 @@ void dataNset(ReaderState& state, std::string_view line)
 {
     if (state.nset_lists_elsets)
     {
+        std::vector<std::string> elsets;
         for (auto const field : state.compact(line))
-            addNodesOfElementSet(state, std::string(field));
+            elsets.emplace_back(field);
+        addNodesOfElementSets(state, elsets);
         return;
     }
     readSetLine(state, line, state.nset_name, state.nset_generate, state.model.assembly_nsets,

@@ -1,0 +1,83 @@
+#include "converter/RunReport.h"
+
+#include "BaseLib/Logging.h"
+
+#include <string>
+
+std::size_t RunReport::elementsSkipped() const
+{
+    std::size_t skipped = 0;
+    for (auto const& [type, count] : elements)
+        skipped += count.skipped;
+    return skipped;
+}
+
+bool RunReport::somethingLeftOut() const
+{
+    return elementsSkipped() > 0 || !skipped_keywords.empty() || unconverted_procedures > 0;
+}
+
+RunReport reportOf(InpModel const& model, ElementTally elements)
+{
+    RunReport report;
+    report.elements = std::move(elements);
+    report.skipped_keywords = model.skipped_keywords;
+    for (auto const& step : model.steps)
+    {
+        if (!step.unconverted_procedure.empty())
+            ++report.unconverted_procedures;
+    }
+    return report;
+}
+
+void logRunReport(RunReport const& report)
+{
+    ZEB_INFO("=== Conversion report ===");
+    std::size_t converted = 0;
+    std::string types;
+    for (auto const& [type, count] : report.elements)
+    {
+        if (count.converted == 0)
+            continue;
+        converted += count.converted;
+        types += fmt::format("{:s}{:s}: {:d}", types.empty() ? "" : ", ", type, count.converted);
+    }
+    ZEB_INFO("Elements converted: {:d}{:s}", converted,
+             types.empty() ? std::string{} : " (" + types + ")");
+    for (auto const& [type, count] : report.elements)
+    {
+        if (count.skipped > 0)
+        {
+            ZEB_WARN("Elements skipped: {:d} of type {:s} ({:s})", count.skipped,
+                     type.empty() ? std::string("without a type") : type, count.reason);
+        }
+    }
+    if (!report.skipped_keywords.empty())
+    {
+        std::string names;
+        for (auto const& keyword : report.skipped_keywords)
+            names += fmt::format("{:s}*{:s}", names.empty() ? "" : ", ", keyword.name);
+        ZEB_WARN("Keywords not converted: {:d} ({:s})", report.skipped_keywords.size(), names);
+    }
+    if (report.unconverted_procedures > 0)
+    {
+        ZEB_WARN("Steps with a procedure that is not converted: {:d}",
+                 report.unconverted_procedures);
+    }
+    ZEB_INFO("Meshes written: the domain and {:d} sub-meshes", report.sub_meshes_written);
+    if (report.warnings > 0 || report.errors > 0)
+    {
+        ZEB_WARN("Warnings: {:d}, errors: {:d}", report.warnings, report.errors);
+    }
+    else
+    {
+        ZEB_INFO("Warnings: 0, errors: 0");
+    }
+    if (report.somethingLeftOut())
+    {
+        ZEB_WARN("Not everything in the deck was converted: {:d} elements skipped, {:d} keywords "
+                 "and {:d} step procedures not converted; see the warnings above",
+                 report.elementsSkipped(), report.skipped_keywords.size(),
+                 report.unconverted_procedures);
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+// The closing report of a conversion: what went into the domain, what was
+// left out and why, what was written, and how many warnings and errors the
+// run logged. It comes last, just before "=== Conversion complete ===", so
+// that a run that lost something cannot look like one that did not.
+
+#include "converter/DomainMesh.h"
+#include "converter/InpModel.h"
+
+#include <cstddef>
+
+struct RunReport
+{
+    ElementTally elements;
+    std::vector<InpSkippedKeyword> skipped_keywords;
+    std::size_t unconverted_procedures = 0;
+    std::size_t sub_meshes_written = 0;
+    std::size_t warnings = 0; ///< logged during the run, before the report
+    std::size_t errors = 0;
+
+    std::size_t elementsSkipped() const;
+    /// True when any element, keyword or procedure of the deck was left out.
+    bool somethingLeftOut() const;
+};
+
+/// The parts of the report that come from the deck model.
+RunReport reportOf(InpModel const& model, ElementTally elements);
+
+/// Logs the report: info lines for what was done, warning lines for what
+/// was left out.
+void logRunReport(RunReport const& report);
