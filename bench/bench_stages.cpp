@@ -12,6 +12,7 @@
 #include "MeshLib/Vtk/VtuInterface.h"
 #include "converter/DomainExport.h"
 #include "converter/DomainMesh.h"
+#include "converter/ExportPlan.h"
 #include "converter/Driver.h"
 #include "converter/InpReader.h"
 #include "converter/MeshNames.h"
@@ -103,35 +104,40 @@ int main(int argc, char** argv)
     InpModel model = readInpFile(deck);
     report("read", clock.lap());
 
-    NumberMap node_map, element_map;
-    auto domain = buildDomainMesh(model, MeshNames::domainMeshName(stem), &node_map, &element_map);
-    if (!domain)
+    DeckMesh deck_mesh = takeDeckMesh(model);
+    DomainAssembly assembly =
+        assembleDomain(model, std::move(deck_mesh), MeshNames::domainMeshName(stem));
+    if (!assembly.mesh)
     {
         std::fprintf(stderr, "no domain mesh\n");
         return 1;
     }
-    releaseDeckMeshLists(model);
     report("domain", clock.lap());
 
     std::shared_ptr<MeshLib::VtuCells const> domain_cells;
-    exportDomainMesh(*domain, model, node_map, stem, out, &domain_cells);
+    auto const domain_file = exportDomainMesh(*assembly.mesh, model, assembly.node_numbers, stem,
+                                              out, &domain_cells);
     report("domain_write", clock.lap());
 
-    auto const sub = exportSubMeshes(*domain, model, node_map, element_map, stem, out,
-                                     std::move(domain_cells));
+    ExportPlan plan = planExport(model, stem);
+    exportSubMeshes(plan, *assembly.mesh, model, assembly.node_numbers, assembly.element_numbers,
+                    out, std::move(domain_cells));
     report("sub_meshes", clock.lap());
 
-    ProjectFileContext const context{stem, out, domainMeshFileName(stem), sub.written_meshes};
-    writeProjectFile(model, context, sub.material_ids);
+    ProjectFileContext const context{stem,
+                                     out,
+                                     domainMeshFileName(stem),
+                                     plan,
+                                     domain_file.temperature_ic_from_conditions,
+                                     &assembly.element_types};
+    writeProjectFile(model, context, assembly.material_ids);
     report("project", clock.lap());
-    std::size_t const elements = domain->getElementCount();
-    std::size_t const nodes = domain->getNodeCount();
+    std::size_t const elements = assembly.mesh->getElementCount();
+    std::size_t const nodes = assembly.mesh->getNodeCount();
 
     // What the driver frees on its way out.
-    domain.reset();
+    assembly = DomainAssembly{};
     model = InpModel{};
-    node_map.clear();
-    element_map.clear();
     report("teardown", clock.lap());
     std::printf("elements %zu nodes %zu\n", elements, nodes);
     return 0;

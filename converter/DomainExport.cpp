@@ -14,15 +14,16 @@
 namespace
 {
 
-/// Nodal temperatures given per node label.
-void attachNodalTemperatures(MeshLib::Mesh& domain, InpModel const& model,
+/// Nodal temperatures given per node label; false when the field could not
+/// be made.
+bool attachNodalTemperatures(MeshLib::Mesh& domain, InpModel const& model,
                              NumberMap const& node_number_map)
 {
     auto* field = domain.getProperties().addPropertyVector<double>("temperature_ic",
                                                                    MeshLib::MeshItemType::Node, 1);
     if (!field)
     {
-        return;
+        return false;
     }
     auto const n = domain.getNodeCount();
     field->assign(n, 0.0);
@@ -36,10 +37,12 @@ void attachNodalTemperatures(MeshLib::Mesh& domain, InpModel const& model,
         }
     }
     ZEB_INFO("Wrote {:d} nodal temperature values to domain mesh", model.node_temperatures.size());
+    return true;
 }
 
-/// TEMPERATURE initial conditions that differ between sets.
-void attachInitialConditionTemperatures(MeshLib::Mesh& domain, InpModel& model,
+/// TEMPERATURE initial conditions that differ between sets; true when they
+/// made the field.
+bool attachInitialConditionTemperatures(MeshLib::Mesh& domain, InpModel const& model,
                                         NumberMap const& node_number_map)
 {
     std::vector<InpInitialCondition const*> conditions;
@@ -52,7 +55,7 @@ void attachInitialConditionTemperatures(MeshLib::Mesh& domain, InpModel& model,
     }
     if (conditions.size() < 2)
     {
-        return;
+        return false;
     }
     double const first = conditions.front()->value;
     bool uniform = true;
@@ -66,7 +69,7 @@ void attachInitialConditionTemperatures(MeshLib::Mesh& domain, InpModel& model,
     }
     if (uniform)
     {
-        return;
+        return false;
     }
 
     auto const node_offsets = buildNodeOffsetMap(model);
@@ -74,7 +77,7 @@ void attachInitialConditionTemperatures(MeshLib::Mesh& domain, InpModel& model,
                                                                    MeshLib::MeshItemType::Node, 1);
     if (!field)
     {
-        return;
+        return false;
     }
     auto const n = domain.getNodeCount();
     field->assign(n, first);
@@ -90,9 +93,9 @@ void attachInitialConditionTemperatures(MeshLib::Mesh& domain, InpModel& model,
             }
         }
     }
-    model.temperature_ic_written = true;
     ZEB_INFO("Wrote per-node temperature_ic from {:d} TEMPERATURE initial conditions",
              conditions.size());
+    return true;
 }
 } // namespace
 
@@ -106,18 +109,23 @@ std::string outputPath(std::string const& output_directory, std::string const& f
     return (std::filesystem::path(output_directory) / file_name).string();
 }
 
-bool exportDomainMesh(MeshLib::Mesh& domain, InpModel& model, NumberMap const& node_number_map,
-                      std::string const& stem, std::string const& output_directory,
-                      std::shared_ptr<MeshLib::VtuCells const>* kept_cells)
+DomainExportResult exportDomainMesh(MeshLib::Mesh& domain, InpModel const& model,
+                                    NumberMap const& node_number_map, std::string const& stem,
+                                    std::string const& output_directory,
+                                    std::shared_ptr<MeshLib::VtuCells const>* kept_cells)
 {
+    DomainExportResult result;
     if (!model.node_temperatures.empty())
     {
-        attachNodalTemperatures(domain, model, node_number_map);
+        result.temperature_ic = attachNodalTemperatures(domain, model, node_number_map);
     }
     else
     {
-        attachInitialConditionTemperatures(domain, model, node_number_map);
+        result.temperature_ic_from_conditions =
+            attachInitialConditionTemperatures(domain, model, node_number_map);
+        result.temperature_ic = result.temperature_ic_from_conditions;
     }
-    return writeVtuFile(domain, outputPath(output_directory, domainMeshFileName(stem)),
-                        kept_cells);
+    result.written = writeVtuFile(domain, outputPath(output_directory, domainMeshFileName(stem)),
+                                  kept_cells);
+    return result;
 }

@@ -14,16 +14,26 @@ class Mesh;
 class VtuCells;
 }
 
+/// What the domain export wrote.
+struct DomainExportResult
+{
+    bool written = false; ///< <stem>_domain.vtu is complete on disk
+    /// The file carries temperature_ic made from differing TEMPERATURE
+    /// initial conditions (the project's initial temperature refers to it).
+    bool temperature_ic_from_conditions = false;
+    /// The file carries temperature_ic, from either source.
+    bool temperature_ic = false;
+};
+
 /// Attaches the initial temperature field `temperature_ic` to the domain mesh
 /// where the deck asks for one (nodal temperatures, or differing TEMPERATURE
-/// initial conditions; the latter sets `model.temperature_ic_written`) and
-/// writes <stem>_domain.vtu into the output directory. Returns whether the
-/// file was written. With `kept_cells`, the file's cell arrays are kept
-/// there for a later file of the same elements.
-bool exportDomainMesh(MeshLib::Mesh& domain, InpModel& model,
-                      NumberMap const& node_number_map,
-                      std::string const& stem, std::string const& output_directory,
-                      std::shared_ptr<MeshLib::VtuCells const>* kept_cells = nullptr);
+/// initial conditions) and writes <stem>_domain.vtu into the output
+/// directory. With `kept_cells`, the file's cell arrays are kept there for a
+/// later file of the same elements.
+DomainExportResult exportDomainMesh(MeshLib::Mesh& domain, InpModel const& model,
+                                    NumberMap const& node_number_map, std::string const& stem,
+                                    std::string const& output_directory,
+                                    std::shared_ptr<MeshLib::VtuCells const>* kept_cells = nullptr);
 
 /// The domain mesh file name: <stem>_domain.vtu.
 std::string domainMeshFileName(std::string const& stem);

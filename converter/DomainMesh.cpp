@@ -257,11 +257,16 @@ CombinedMesh combineDeckMesh(InpModel const& model, MaterialIndex const& materia
     return combined;
 }
 
-std::unique_ptr<MeshLib::Mesh> buildDomainMesh(InpModel const& model,
-                                               std::string const& mesh_name,
-                                               NumberMap* node_number_map,
-                                               NumberMap* element_number_map,
-                                               ElementTally* tally)
+namespace
+{
+/// buildDomainMesh over the deck's own lists `deck_nodes` and
+/// `deck_elements`, read when the model has no instances.
+std::unique_ptr<MeshLib::Mesh> buildDomain(InpModel const& model,
+                                           std::vector<InpNode> const& deck_nodes,
+                                           std::vector<InpElement> const& deck_elements,
+                                           std::string const& mesh_name,
+                                           NumberMap* node_number_map,
+                                           NumberMap* element_number_map, ElementTally* tally)
 {
     ElementTally own_tally;
     ElementTally& counts = tally ? *tally : own_tally;
@@ -292,8 +297,8 @@ std::unique_ptr<MeshLib::Mesh> buildDomainMesh(InpModel const& model,
     CombinedMesh combined;
     if (!flat)
         combined = combineDeckMesh(model, material_index);
-    auto const& nodes = flat ? model.nodes : combined.nodes;
-    auto const& elements = flat ? model.elements : combined.elements;
+    auto const& nodes = flat ? deck_nodes : combined.nodes;
+    auto const& elements = flat ? deck_elements : combined.elements;
 
     if (nodes.empty())
     {
@@ -477,20 +482,57 @@ std::unique_ptr<MeshLib::Mesh> buildDomainMesh(InpModel const& model,
     return mesh;
 }
 
-void releaseDeckMeshLists(InpModel& model)
+}  // namespace
+
+std::unique_ptr<MeshLib::Mesh> buildDomainMesh(InpModel const& model,
+                                               std::string const& mesh_name,
+                                               NumberMap* node_number_map,
+                                               NumberMap* element_number_map,
+                                               ElementTally* tally)
 {
-    std::vector<InpNode>().swap(model.nodes);
-    std::vector<InpElement> kept;
-    std::set<std::string> types;
-    for (auto& element : model.elements)
+    return buildDomain(model, model.nodes, model.elements, mesh_name, node_number_map,
+                       element_number_map, tally);
+}
+
+DeckMesh takeDeckMesh(InpModel& model)
+{
+    DeckMesh deck;
+    deck.nodes = std::move(model.nodes);
+    deck.elements = std::move(model.elements);
+    model.nodes.clear();
+    model.elements.clear();
+    return deck;
+}
+
+std::vector<std::string> elementTypesOf(InpModel const& model,
+                                        std::vector<InpElement> const& deck_elements)
+{
+    std::vector<std::string> types;
+    std::set<std::string> seen;
+    auto const add = [&](std::vector<InpElement> const& elements)
     {
-        // Decks list elements type by type: most records repeat the type
-        // of the record kept last.
-        if ((kept.empty() || element.type != kept.back().type) &&
-            types.insert(element.type).second)
+        for (auto const& element : elements)
         {
-            kept.push_back({element.id, std::move(element.type), {}});
+            // Decks list their elements type by type.
+            if ((types.empty() || element.type != types.back()) && seen.insert(element.type).second)
+                types.push_back(element.type);
         }
-    }
-    model.elements.swap(kept);
+    };
+    for (auto const& [name, part] : model.parts)
+        add(part.elements);
+    for (auto const& [name, instance] : model.instances)
+        add(instance.elements);
+    add(deck_elements);
+    return types;
+}
+
+DomainAssembly assembleDomain(InpModel const& model, DeckMesh deck, std::string const& mesh_name)
+{
+    DomainAssembly assembly;
+    assembly.element_types = elementTypesOf(model, deck.elements);
+    assembly.material_ids = buildMaterialIndexMap(model);
+    assembly.mesh = buildDomain(model, deck.nodes, deck.elements, mesh_name,
+                                &assembly.node_numbers, &assembly.element_numbers,
+                                &assembly.elements);
+    return assembly;
 }

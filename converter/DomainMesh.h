@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "MeshLib/Mesh.h"
 #include "converter/NumberMap.h"
@@ -45,8 +46,38 @@ std::unique_ptr<MeshLib::Mesh> buildDomainMesh(
     NumberMap* element_number_map,
     ElementTally* tally = nullptr);
 
-/// Once the domain mesh is built, the deck's top-level node list and the
-/// node lists of its top-level elements are no longer read: the stages after
-/// the assembly look at element types only. Frees those lists and keeps the
-/// first element record of every distinct type, in deck order.
-void releaseDeckMeshLists(InpModel& model);
+/// The node and element lists of a deck without instances, taken out of the
+/// model for the assembly, which owns them until the domain is built.
+struct DeckMesh
+{
+    std::vector<InpNode> nodes;
+    std::vector<InpElement> elements;
+};
+
+/// Moves the model's own node and element lists out (the model keeps its
+/// sets, and the parts and instances keep theirs).
+DeckMesh takeDeckMesh(InpModel& model);
+
+/// Every distinct element type name of the deck: those of the parts, then
+/// of the instances, then of the deck's own elements, in that order.
+std::vector<std::string> elementTypesOf(InpModel const& model,
+                                        std::vector<InpElement> const& deck_elements);
+
+/// What the assembly hands on: the domain mesh (null when the deck has no
+/// usable mesh), the number maps, the material numbering of its
+/// MaterialIDs, the elements converted and skipped per type, and the
+/// element types of the deck.
+struct DomainAssembly
+{
+    std::unique_ptr<MeshLib::Mesh> mesh;
+    NumberMap node_numbers;
+    NumberMap element_numbers;
+    std::map<std::string, std::int32_t> material_ids;
+    ElementTally elements;
+    std::vector<std::string> element_types;
+};
+
+/// Builds the domain of the model and of its own lists `deck` (the model's
+/// own node and element lists are not read); the lists are freed once the
+/// domain is built.
+DomainAssembly assembleDomain(InpModel const& model, DeckMesh deck, std::string const& mesh_name);

@@ -208,7 +208,6 @@ struct InpModel
     BasicNumberMap<double> node_temperatures;
     std::map<std::string, InpAssemblySet> assembly_nsets;
     std::map<std::string, InpAssemblySet> assembly_elsets;
-    bool temperature_ic_written = false;
     /// Keywords that change the model but are not converted, in the order
     /// of their first use.
     std::vector<InpSkippedKeyword> skipped_keywords;

@@ -18,6 +18,19 @@ std::string safeFileName(std::string_view name)
     return safe;
 }
 
+std::string foldCase(std::string_view text)
+{
+    std::string folded(text);
+    for (char& c : folded)
+    {
+        if (c >= 'A' && c <= 'Z')
+        {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return folded;
+}
+
 std::string upperAscii(std::string_view text)
 {
     std::string upper(text);

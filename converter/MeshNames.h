@@ -16,6 +16,10 @@ namespace MeshNames
 /// '/', '\\' and control characters replaced by '_'.
 std::string safeFileName(std::string_view name);
 
+/// ASCII lower case of every byte: names that differ only in case fold to
+/// one.
+std::string foldCase(std::string_view text);
+
 /// ASCII upper case of every byte (C locale toupper).
 std::string upperAscii(std::string_view text);
 /// Leading and trailing spaces and tabs removed.

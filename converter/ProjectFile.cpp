@@ -2,9 +2,11 @@
 
 #include "BaseLib/Logging.h"
 #include "converter/AbaqusElementTypes.h"
+#include "converter/DomainMesh.h"
 #include "converter/MeshNames.h"
 #include "converter/ProjectFileSections.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -14,38 +16,12 @@
 
 namespace
 {
-/// Calls `visit` with every element type name in the order parts,
-/// instances, model elements; stops as soon as `visit` returns true.
-bool anyElementType(InpModel const& model, std::function<bool(std::string const&)> const& visit)
+/// True when `visit` is true for some element type, tried in the order of
+/// the list (the parts', then the instances', then the deck's own).
+bool anyElementType(std::vector<std::string> const& types,
+                    std::function<bool(std::string const&)> const& visit)
 {
-    for (auto const& [name, part] : model.parts)
-    {
-        for (auto const& element : part.elements)
-        {
-            if (visit(element.type))
-            {
-                return true;
-            }
-        }
-    }
-    for (auto const& [name, instance] : model.instances)
-    {
-        for (auto const& element : instance.elements)
-        {
-            if (visit(element.type))
-            {
-                return true;
-            }
-        }
-    }
-    for (auto const& element : model.elements)
-    {
-        if (visit(element.type))
-        {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(types.begin(), types.end(), visit);
 }
 
 /// The catalogue entry of a type name in any case (the reader stores them
@@ -55,9 +31,9 @@ AbaqusElementType const* catalogueEntry(std::string const& type)
     return findAbaqusElementType(MeshNames::upperAscii(type));
 }
 
-void warnAboutPlaneStress(InpModel const& model)
+void warnAboutPlaneStress(std::vector<std::string> const& types)
 {
-    anyElementType(model,
+    anyElementType(types,
                    [](std::string const& type)
                    {
                        auto const* entry = catalogueEntry(type);
@@ -158,7 +134,12 @@ std::string selectProcessType(std::string const& procedure, bool thermal)
 
 bool hasQuadraticElements(InpModel const& model)
 {
-    return anyElementType(model,
+    return hasQuadraticElements(elementTypesOf(model, model.elements));
+}
+
+bool hasQuadraticElements(std::vector<std::string> const& types)
+{
+    return anyElementType(types,
                           [](std::string const& type)
                           {
                               auto const* entry = catalogueEntry(type);
@@ -195,7 +176,12 @@ bool isThermalModel(InpModel const& model)
 
 int modelDimension(InpModel const& model)
 {
-    return anyElementType(model,
+    return modelDimension(elementTypesOf(model, model.elements));
+}
+
+int modelDimension(std::vector<std::string> const& types)
+{
+    return anyElementType(types,
                           [](std::string const& type)
                           {
                               auto const* entry = catalogueEntry(type);
@@ -249,15 +235,19 @@ bool writeProjectFile(InpModel const& model, ProjectFileContext const& context,
     out.imbue(std::locale::classic());
 
     bool const thermal = isThermalModel(model);
+    auto const types = context.element_types ? *context.element_types
+                                             : elementTypesOf(model, model.elements);
     ProjectFile::Document const document{
         model,
         context.stem,
         material_ids,
         selectProcessType(model.steps.empty() ? std::string{} : model.steps.front().procedure,
                           thermal),
-        modelDimension(model),
-        hasQuadraticElements(model)};
-    warnAboutPlaneStress(model);
+        modelDimension(types),
+        hasQuadraticElements(types),
+        context.plan,
+        context.temperature_ic_from_conditions};
+    warnAboutPlaneStress(types);
     warnAboutOtherProcedures(model, document.process_type);
 
     out << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";

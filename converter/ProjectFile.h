@@ -4,6 +4,7 @@
 // conversion wrote and describing the process, its parameters, curves,
 // media, process variables, time loop and solvers.
 
+#include "converter/ExportPlan.h"
 #include "converter/InpModel.h"
 
 #include <cstdint>
@@ -20,14 +21,22 @@ struct ProjectFileContext
     std::filesystem::path output_directory;
     /// File name (no directory) of the domain mesh, "<stem>_domain.vtu".
     std::string domain_mesh_file;
-    /// File names (no directory) of the listed sub-meshes, in writing order.
-    std::vector<std::string> sub_mesh_files;
+    /// The sub-meshes with their state: the project lists the written ones
+    /// and leaves out every condition whose mesh was not written.
+    ExportPlan const& plan;
+    /// The domain mesh carries temperature_ic made from TEMPERATURE initial
+    /// conditions (the project's initial temperature then refers to it).
+    bool temperature_ic_from_conditions = false;
+    /// The deck's element types in the order parts, instances, deck (see
+    /// elementTypesOf); null to take them from the model's own lists.
+    std::vector<std::string> const* element_types = nullptr;
 };
 
 /// Writes <output_directory>/<stem>.prj. Returns false (after logging the
 /// error) when the file cannot be opened; write errors after opening are not
 /// detected. `material_ids` numbers the materials as the domain mesh's
-/// MaterialIDs do; a material missing from it counts as id 0.
+/// MaterialIDs do; a material missing from it counts as id 0. A condition
+/// whose mesh the plan did not write is left out with a warning naming it.
 bool writeProjectFile(InpModel const& model, ProjectFileContext const& context,
                       std::map<std::string, std::int32_t> const& material_ids);
 
@@ -39,6 +48,7 @@ std::string selectProcessType(std::string const& procedure, bool thermal);
 /// True when any element type of the model is a quadratic type of the
 /// element catalogue.
 bool hasQuadraticElements(InpModel const& model);
+bool hasQuadraticElements(std::vector<std::string> const& element_types);
 
 /// 4 * level spaces.
 std::string indent(int level);
@@ -51,6 +61,7 @@ bool isThermalModel(InpModel const& model);
 /// 3 when any element type of the model is a three-dimensional type of the
 /// element catalogue, otherwise 2.
 int modelDimension(InpModel const& model);
+int modelDimension(std::vector<std::string> const& element_types);
 
 /// Fixed time stepping of the time loop, taken from the first step.
 struct TimeStepping

@@ -2,6 +2,7 @@
 
 #include "converter/ProjectFileSections.h"
 
+#include "BaseLib/Logging.h"
 #include "converter/MeshNames.h"
 
 #include <algorithm>
@@ -26,6 +27,29 @@ std::int32_t materialId(Document const& document, std::string const& name)
 {
     auto const it = document.material_ids.find(name);
     return it == document.material_ids.end() ? 0 : it->second;
+}
+
+std::optional<std::string> writtenMeshOf(Document const& document, ConditionRef const& ref)
+{
+    PlannedMesh const* mesh = document.plan.meshOf(ref);
+    if (mesh == nullptr)
+    {
+        return std::nullopt;
+    }
+    if (mesh->state == MeshState::Written)
+    {
+        return mesh->name;
+    }
+    for (auto const& condition : mesh->conditions)
+    {
+        if (condition.ref == ref)
+        {
+            ZEB_WARN("{:s} is left out of the project: its mesh '{:s}' was not written ({:s})",
+                     condition.description, mesh->name, describeState(*mesh));
+            break;
+        }
+    }
+    return std::nullopt;
 }
 
 bool isMechanical(std::string const& process_type)
@@ -109,7 +133,7 @@ void writeBoundaryParameters(std::ostream& out, Document const& document,
 void writeTemperatureParameters(std::ostream& out, Document const& document)
 {
     InpModel const& model = document.model;
-    if (model.temperature_ic_written)
+    if (document.temperature_ic_from_conditions)
     {
         writeMeshField(out, "temperature0", MeshNames::domainMeshName(document.stem));
     }
@@ -125,7 +149,10 @@ void writeTemperatureParameters(std::ostream& out, Document const& document)
     }
     if (!model.node_temperatures.empty())
     {
-        writeMeshField(out, "temperature_bc", MeshNames::allNodesMeshName(document.stem));
+        PlannedMesh const* all_nodes =
+            document.plan.meshOf({ConditionKind::NodeTemperatures, 0, 0});
+        writeMeshField(out, "temperature_bc",
+                       all_nodes ? all_nodes->name : MeshNames::allNodesMeshName(document.stem));
     }
 }
 
@@ -261,9 +288,12 @@ void writeMeshesSection(std::ostream& out, ProjectFileContext const& context)
 {
     writeLine(out, 1, "<meshes>");
     writeTextElement(out, 2, "mesh", context.domain_mesh_file);
-    for (auto const& file : context.sub_mesh_files)
+    for (auto const& mesh : context.plan.meshes)
     {
-        writeTextElement(out, 2, "mesh", file);
+        if (mesh.listed && mesh.state == MeshState::Written)
+        {
+            writeTextElement(out, 2, "mesh", mesh.file);
+        }
     }
     writeLine(out, 1, "</meshes>");
 }

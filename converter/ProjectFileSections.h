@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -24,7 +25,13 @@ struct Document
     std::string process_type;
     int dimension = 3;
     bool quadratic = false;
+    ExportPlan const& plan;
+    bool temperature_ic_from_conditions = false;
 };
+
+/// The name of the mesh a condition uses, when that mesh was written;
+/// otherwise nothing, after a warning that the condition is left out.
+std::optional<std::string> writtenMeshOf(Document const& document, ConditionRef const& ref);
 
 /// Writes indent(level), the text and a line end.
 void writeLine(std::ostream& out, int level, std::string_view text);

@@ -31,13 +31,18 @@ public:
     DirichletWriter(std::ostream& out, Document const& document) : out_(out), document_(document) {}
 
     /// DOFs 1 to 3, one component per DOF up to the model dimension.
-    void displacement(InpBoundary const& boundary)
+    void displacement(InpBoundary const& boundary, ConditionRef const& ref)
     {
         if (boundary.first_dof < 1 || boundary.first_dof > 3)
         {
             return;
         }
-        std::string const mesh = MeshNames::nodeSetMeshName(document_.stem, boundary.nset);
+        auto const written = writtenMeshOf(document_, ref);
+        if (!written)
+        {
+            return;
+        }
+        std::string const& mesh = *written;
         std::int32_t const last = std::min(boundary.last_dof, document_.dimension);
         for (std::int32_t k = boundary.first_dof; k <= last; ++k)
         {
@@ -51,13 +56,18 @@ public:
     }
 
     /// A scalar variable constrained through one DOF (11 temperature, 8 pressure).
-    void scalar(InpBoundary const& boundary, std::int32_t dof)
+    void scalar(InpBoundary const& boundary, std::int32_t dof, ConditionRef const& ref)
     {
         if (boundary.first_dof != dof)
         {
             return;
         }
-        std::string const mesh = MeshNames::nodeSetMeshName(document_.stem, boundary.nset);
+        auto const written = writtenMeshOf(document_, ref);
+        if (!written)
+        {
+            return;
+        }
+        std::string const& mesh = *written;
         std::string const parameter = parameterName(boundary, dof);
         if (written_.insert(mesh + "|" + parameter).second)
         {
@@ -80,55 +90,77 @@ private:
     std::set<std::string> written_;
 };
 
-void writeNormalTraction(std::ostream& out, Document const& document, InpDload const& dload)
+void writeNormalTraction(std::ostream& out, Document const& document, InpDload const& dload,
+                         ConditionRef const& ref)
 {
     std::string const label = MeshNames::dloadLabel(dload.load_type);
     if (dload.is_gravity || label.size() < 2 || label.front() != 'P')
     {
         return;
     }
+    auto const mesh = writtenMeshOf(document, ref);
+    if (!mesh)
+    {
+        return;
+    }
     writeLine(out, 4, "<boundary_condition>");
-    writeTextElement(out, 5, "mesh",
-                     MeshNames::surfaceMeshName(
-                         document.stem, MeshNames::dloadSurfaceName(dload.elset, dload.load_type)));
+    writeTextElement(out, 5, "mesh", *mesh);
     writeLine(out, 5, "<type>NormalTraction</type>");
     writeTextElement(out, 5, "parameter", "neumann_" + dload.elset + "_" + label);
     writeLine(out, 4, "</boundary_condition>");
 }
 
-void writeRobin(std::ostream& out, std::string const& mesh, std::string const& key)
+void writeRobin(std::ostream& out, Document const& document, ConditionRef const& ref,
+                std::string const& key)
 {
+    auto const mesh = writtenMeshOf(document, ref);
+    if (!mesh)
+    {
+        return;
+    }
     writeLine(out, 4, "<boundary_condition>");
-    writeTextElement(out, 5, "mesh", mesh);
+    writeTextElement(out, 5, "mesh", *mesh);
     writeLine(out, 5, "<type>Robin</type>");
     writeTextElement(out, 5, "alpha", "film_coeff_" + key);
     writeTextElement(out, 5, "u_0", "film_temp_" + key);
     writeLine(out, 4, "</boundary_condition>");
 }
 
-void writeNeumann(std::ostream& out, Document const& document, InpDflux const& dflux)
+void writeNeumann(std::ostream& out, Document const& document, InpDflux const& dflux,
+                  ConditionRef const& ref)
 {
     if (MeshNames::isBodyFluxLabel(MeshNames::dfluxLabel(dflux.load_type)))
     {
         return;
     }
+    auto const mesh = writtenMeshOf(document, ref);
+    if (!mesh)
+    {
+        return;
+    }
     std::string const key = MeshNames::dfluxSurfaceName(dflux.elset, dflux.load_type);
     writeLine(out, 4, "<boundary_condition>");
-    writeTextElement(out, 5, "mesh", MeshNames::surfaceMeshName(document.stem, key));
+    writeTextElement(out, 5, "mesh", *mesh);
     writeLine(out, 5, "<type>Neumann</type>");
     writeLine(out, 5, "<component>0</component>");
     writeTextElement(out, 5, "parameter", key);
     writeLine(out, 4, "</boundary_condition>");
 }
 
-void writeNodal(std::ostream& out, Document const& document, InpCload const& cload)
+void writeNodal(std::ostream& out, Document const& document, InpCload const& cload,
+                ConditionRef const& ref)
 {
     if (cload.dof < 1 || cload.dof > document.dimension)
     {
         return;
     }
+    auto const mesh = writtenMeshOf(document, ref);
+    if (!mesh)
+    {
+        return;
+    }
     writeLine(out, 4, "<source_term>");
-    writeTextElement(out, 5, "mesh", MeshNames::nodeSetMeshName(document.stem, cload.target));
+    writeTextElement(out, 5, "mesh", *mesh);
     writeLine(out, 5, "<type>Nodal</type>");
     writeLine(out, 5, "<component>" + std::to_string(cload.dof - 1) + "</component>");
     writeTextElement(out, 5, "parameter",
@@ -136,10 +168,16 @@ void writeNodal(std::ostream& out, Document const& document, InpCload const& clo
     writeLine(out, 4, "</source_term>");
 }
 
-void writeVolumetric(std::ostream& out, Document const& document, InpDflux const& dflux)
+void writeVolumetric(std::ostream& out, Document const& document, InpDflux const& dflux,
+                     ConditionRef const& ref)
 {
+    auto const mesh = writtenMeshOf(document, ref);
+    if (!mesh)
+    {
+        return;
+    }
     writeLine(out, 4, "<source_term>");
-    writeTextElement(out, 5, "mesh", MeshNames::bodyFluxMeshName(document.stem, dflux.elset));
+    writeTextElement(out, 5, "mesh", *mesh);
     writeLine(out, 5, "<type>Volumetric</type>");
     writeTextElement(out, 5, "parameter", "dflux_bf_" + dflux.elset);
     writeLine(out, 4, "</source_term>");
@@ -168,19 +206,20 @@ void writeDisplacementVariable(std::ostream& out, Document const& document)
 
     writeLine(out, 3, "<boundary_conditions>");
     DirichletWriter dirichlet(out, document);
-    for (auto const& boundary : model.boundaries)
+    for (std::size_t i = 0; i < model.boundaries.size(); ++i)
     {
-        dirichlet.displacement(boundary);
+        dirichlet.displacement(model.boundaries[i], {ConditionKind::Boundary, 0, i});
     }
-    for (auto const& step : model.steps)
+    for (std::size_t s = 0; s < model.steps.size(); ++s)
     {
-        for (auto const& boundary : step.boundaries)
+        auto const& step = model.steps[s];
+        for (std::size_t i = 0; i < step.boundaries.size(); ++i)
         {
-            dirichlet.displacement(boundary);
+            dirichlet.displacement(step.boundaries[i], {ConditionKind::Boundary, s + 1, i});
         }
-        for (auto const& dload : step.dloads)
+        for (std::size_t i = 0; i < step.dloads.size(); ++i)
         {
-            writeNormalTraction(out, document, dload);
+            writeNormalTraction(out, document, step.dloads[i], {ConditionKind::Dload, s + 1, i});
         }
     }
     writeLine(out, 3, "</boundary_conditions>");
@@ -190,11 +229,12 @@ void writeDisplacementVariable(std::ostream& out, Document const& document)
     if (has_cloads)
     {
         writeLine(out, 3, "<source_terms>");
-        for (auto const& step : model.steps)
+        for (std::size_t s = 0; s < model.steps.size(); ++s)
         {
-            for (auto const& cload : step.cloads)
+            auto const& cloads = model.steps[s].cloads;
+            for (std::size_t i = 0; i < cloads.size(); ++i)
             {
-                writeNodal(out, document, cload);
+                writeNodal(out, document, cloads[i], {ConditionKind::Cload, s + 1, i});
             }
         }
         writeLine(out, 3, "</source_terms>");
@@ -209,33 +249,38 @@ void writeTemperatureVariable(std::ostream& out, Document const& document)
 
     writeLine(out, 3, "<boundary_conditions>");
     DirichletWriter dirichlet(out, document);
-    for (auto const& boundary : model.boundaries)
+    for (std::size_t i = 0; i < model.boundaries.size(); ++i)
     {
-        dirichlet.scalar(boundary, 11);
+        dirichlet.scalar(model.boundaries[i], 11, {ConditionKind::Boundary, 0, i});
     }
-    for (auto const& step : model.steps)
+    for (std::size_t s = 0; s < model.steps.size(); ++s)
     {
-        for (auto const& boundary : step.boundaries)
+        auto const& step = model.steps[s];
+        for (std::size_t i = 0; i < step.boundaries.size(); ++i)
         {
-            dirichlet.scalar(boundary, 11);
+            dirichlet.scalar(step.boundaries[i], 11, {ConditionKind::Boundary, s + 1, i});
         }
-        for (auto const& sfilm : step.sfilms)
+        for (std::size_t i = 0; i < step.sfilms.size(); ++i)
         {
-            writeRobin(out, MeshNames::surfaceMeshName(document.stem, sfilm.target), sfilm.target);
+            writeRobin(out, document, {ConditionKind::Sfilm, s + 1, i}, step.sfilms[i].target);
         }
-        for (auto const& film : step.films)
+        for (std::size_t i = 0; i < step.films.size(); ++i)
         {
-            std::string const key = MeshNames::filmSurfaceName(film.target, film.face);
-            writeRobin(out, MeshNames::surfaceMeshName(document.stem, key), key);
+            auto const& film = step.films[i];
+            writeRobin(out, document, {ConditionKind::Film, s + 1, i},
+                       MeshNames::filmSurfaceName(film.target, film.face));
         }
-        for (auto const& dflux : step.dfluxes)
+        for (std::size_t i = 0; i < step.dfluxes.size(); ++i)
         {
-            writeNeumann(out, document, dflux);
+            writeNeumann(out, document, step.dfluxes[i], {ConditionKind::Dflux, s + 1, i});
         }
     }
     if (!model.node_temperatures.empty())
     {
-        writeDirichlet(out, MeshNames::allNodesMeshName(document.stem), "0", "temperature_bc");
+        if (auto const mesh = writtenMeshOf(document, {ConditionKind::NodeTemperatures, 0, 0}))
+        {
+            writeDirichlet(out, *mesh, "0", "temperature_bc");
+        }
     }
     writeLine(out, 3, "</boundary_conditions>");
 
@@ -246,13 +291,14 @@ void writeTemperatureVariable(std::ostream& out, Document const& document)
     if (has_body_flux)
     {
         writeLine(out, 3, "<source_terms>");
-        for (auto const& step : model.steps)
+        for (std::size_t s = 0; s < model.steps.size(); ++s)
         {
-            for (auto const& dflux : step.dfluxes)
+            auto const& dfluxes = model.steps[s].dfluxes;
+            for (std::size_t i = 0; i < dfluxes.size(); ++i)
             {
-                if (isBodyFlux(dflux))
+                if (isBodyFlux(dfluxes[i]))
                 {
-                    writeVolumetric(out, document, dflux);
+                    writeVolumetric(out, document, dfluxes[i], {ConditionKind::Dflux, s + 1, i});
                 }
             }
         }
@@ -266,15 +312,17 @@ void writePressureVariable(std::ostream& out, Document const& document)
     writeVariableHeader(out, "pressure", 1, 1, "pressure0");
     writeLine(out, 3, "<boundary_conditions>");
     DirichletWriter dirichlet(out, document);
-    for (auto const& boundary : document.model.boundaries)
+    auto const& model = document.model;
+    for (std::size_t i = 0; i < model.boundaries.size(); ++i)
     {
-        dirichlet.scalar(boundary, 8);
+        dirichlet.scalar(model.boundaries[i], 8, {ConditionKind::Boundary, 0, i});
     }
-    for (auto const& step : document.model.steps)
+    for (std::size_t s = 0; s < model.steps.size(); ++s)
     {
-        for (auto const& boundary : step.boundaries)
+        auto const& boundaries = model.steps[s].boundaries;
+        for (std::size_t i = 0; i < boundaries.size(); ++i)
         {
-            dirichlet.scalar(boundary, 8);
+            dirichlet.scalar(boundaries[i], 8, {ConditionKind::Boundary, s + 1, i});
         }
     }
     writeLine(out, 3, "</boundary_conditions>");

@@ -212,8 +212,11 @@ std::optional<std::vector<std::uint64_t>> findElementSet(InpModel const& model,
 } // namespace
 
 std::vector<std::uint64_t> resolveNodeSet(InpModel const& model, std::string const& name,
-                                          OffsetMap const& node_offsets)
+                                          OffsetMap const& node_offsets, bool* found)
 {
+    bool found_here = true;
+    bool& matched = found ? *found : found_here;
+    matched = true;
     for (Match const match : {Match::Exact, Match::IgnoringCase})
     {
         if (auto result = findNodeSet(model, name, node_offsets, match))
@@ -224,18 +227,25 @@ std::vector<std::uint64_t> resolveNodeSet(InpModel const& model, std::string con
         return {*label - 1};
     }
     ZEB_WARN("NSET '{:s}' not found in any scope", name);
+    matched = false;
     return {};
 }
 
 std::vector<std::uint64_t>
 resolveElementSet(InpModel const& model, std::string const& name, OffsetMap const& element_offsets,
-                  NumberMap const& element_index_by_label)
+                  NumberMap const& element_index_by_label, bool* found)
 {
     for (Match const match : {Match::Exact, Match::IgnoringCase})
     {
         if (auto result =
                 findElementSet(model, name, element_offsets, element_index_by_label, match))
+        {
+            if (found)
+                *found = true;
             return std::move(*result);
+        }
     }
+    if (found)
+        *found = false;
     return {};
 }

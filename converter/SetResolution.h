@@ -26,14 +26,17 @@ OffsetMap buildElementOffsetMap(InpModel const& model);
 /// Global 0-based node indices of a node set (assembly set, then an
 /// instance's own set, then a model set), or of a single node label.
 /// Duplicates are kept; empty (with a warning) when nothing matches.
+/// `found`, when given, says whether the name matched a set or label at all.
 std::vector<std::uint64_t> resolveNodeSet(InpModel const& model,
                                           std::string const& name,
-                                          OffsetMap const& node_offsets);
+                                          OffsetMap const& node_offsets,
+                                          bool* found = nullptr);
 
 /// Global 0-based element indices of an element set (assembly set, then a
 /// model set, then "instance.set" or "instance.label"). Model-level labels go
 /// through `element_index_by_label` when it is not empty. Empty when nothing
-/// matches.
+/// matches. `found`, when given, says whether the name matched a set or
+/// label at all.
 std::vector<std::uint64_t> resolveElementSet(
     InpModel const& model, std::string const& name, OffsetMap const& element_offsets,
-    NumberMap const& element_index_by_label);
+    NumberMap const& element_index_by_label, bool* found = nullptr);

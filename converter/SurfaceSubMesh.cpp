@@ -143,7 +143,16 @@ std::unique_ptr<MeshLib::Mesh> createSurfaceSubMesh(
         ZEB_WARN("Surface '{:s}' not found", surface_name);
         return nullptr;
     }
-    if (surface->second.node_based)
+    return createSurfaceSubMesh(domain, model, surface->second, surface_name, sub_mesh_name,
+                                context);
+}
+
+std::unique_ptr<MeshLib::Mesh> createSurfaceSubMesh(
+    MeshLib::Mesh const& domain, InpModel const& model, InpSurface const& surface,
+    std::string const& surface_name, std::string const& sub_mesh_name,
+    SetResolutionContext const& context)
+{
+    if (surface.node_based)
     {
         ZEB_WARN("Surface '{:s}' is a surface of nodes (TYPE=NODE); a load on it is not "
                  "converted",
@@ -156,7 +165,7 @@ std::unique_ptr<MeshLib::Mesh> createSurfaceSubMesh(
     auto const& elements = domain.getElements();
 
     std::vector<CollectedFace> collected;
-    for (auto const& [elset, face_label] : surface->second.faces)
+    for (auto const& [elset, face_label] : surface.faces)
     {
         int const f = parseFaceIdentifier(face_label);
         if (f < 0)

@@ -45,3 +45,10 @@ std::unique_ptr<MeshLib::Mesh> createSurfaceSubMesh(
     MeshLib::Mesh const& domain, InpModel const& model,
     std::string const& surface_name, std::string const& sub_mesh_name,
     SetResolutionContext const& context);
+
+/// The same for a surface given as it is; `surface_name` serves the
+/// messages. The model serves the resolution of its element sets.
+std::unique_ptr<MeshLib::Mesh> createSurfaceSubMesh(
+    MeshLib::Mesh const& domain, InpModel const& model, InpSurface const& surface,
+    std::string const& surface_name, std::string const& sub_mesh_name,
+    SetResolutionContext const& context);

@@ -57,6 +57,7 @@ struct Exported
     InpModel model;
     std::unique_ptr<MeshLib::Mesh> mesh;
     bool written = false;
+    bool temperature_ic_from_conditions = false;
     std::string log;
 };
 
@@ -68,7 +69,9 @@ Exported exportDeck(std::string const& extra_lines)
     NumberMap nodes, elements;
     e.mesh = buildDomainMesh(e.model, "row_domain", &nodes, &elements);
     LogCapture log;
-    e.written = exportDomainMesh(*e.mesh, e.model, nodes, "row", dir.str());
+    auto const result = exportDomainMesh(*e.mesh, e.model, nodes, "row", dir.str());
+    e.written = result.written;
+    e.temperature_ic_from_conditions = result.temperature_ic_from_conditions;
     e.log = log.text();
     EXPECT_TRUE(fs::exists(dir / "row_domain.vtu"));
     return e;
@@ -89,7 +92,7 @@ TEST(DomainExport, NodalTemperaturesByLabelDefaultToZero)
                                                          0., 0., 0., 0., 0., 160.}));
     // Every entry counts, also the one without a domain node.
     EXPECT_THAT(e.log, HasSubstr("info: Wrote 3 nodal temperature values to domain mesh\n"));
-    EXPECT_FALSE(e.model.temperature_ic_written);
+    EXPECT_FALSE(e.temperature_ic_from_conditions);
 }
 
 TEST(DomainExport, DifferingInitialConditionsLastOneWins)
@@ -102,7 +105,7 @@ TEST(DomainExport, DifferingInitialConditionsLastOneWins)
     EXPECT_THAT(std::vector<double>(t.begin() + 4, t.begin() + 12), ::testing::Each(80.));
     // Nodes in neither set keep the first condition's value.
     EXPECT_THAT(std::vector<double>(t.begin() + 12, t.end()), ::testing::Each(20.));
-    EXPECT_TRUE(e.model.temperature_ic_written);
+    EXPECT_TRUE(e.temperature_ic_from_conditions);
     EXPECT_THAT(
         e.log,
         HasSubstr("info: Wrote per-node temperature_ic from 2 TEMPERATURE initial conditions\n"));
@@ -120,7 +123,7 @@ TEST(DomainExport, UniformOrSingleInitialConditionsWriteNoField)
         EXPECT_FALSE(e.mesh->getProperties().hasPropertyVector<double>(
             "temperature_ic", MeshLib::MeshItemType::Node, 1))
             << extra;
-        EXPECT_FALSE(e.model.temperature_ic_written) << extra;
+        EXPECT_FALSE(e.temperature_ic_from_conditions) << extra;
         EXPECT_THAT(e.log, Not(HasSubstr("temperature"))) << extra;
     }
 }
@@ -131,7 +134,7 @@ TEST(DomainExport, NodalTemperaturesTakePrecedenceOverInitialConditions)
         exportDeck("*INITIAL CONDITIONS, TYPE=TEMPERATURE\nA, 20.\nB, 80.\n*TEMPERATURE\n1, 5.\n");
     EXPECT_EQ(temperatures(*e.mesh)[0], 5.0);
     EXPECT_EQ(temperatures(*e.mesh)[5], 0.0);
-    EXPECT_FALSE(e.model.temperature_ic_written);
+    EXPECT_FALSE(e.temperature_ic_from_conditions);
     EXPECT_THAT(e.log, Not(HasSubstr("TEMPERATURE initial conditions")));
 }
 

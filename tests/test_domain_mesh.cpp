@@ -550,19 +550,32 @@ TEST(NumberMap, StaysSortedAndUniqueInAnyInsertionOrder)
               (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 2}}));
 }
 
-TEST(DomainMesh, ReleasedDeckListsKeepOneElementRecordPerType)
+TEST(DomainMesh, AssemblyTakesTheDeckListsAndSummarisesTheTypes)
 {
     InpModel model;
     model.nodes = {node(1, 0, 0), node(2, 1, 0), node(3, 0, 1), node(4, 1, 1)};
     model.elements = {element(7, "CPS3", {1, 2, 3}), element(8, "CPE3", {2, 4, 3}),
-                      element(9, "CPS3", {1, 4, 3})};
-    releaseDeckMeshLists(model);
+                      element(9, "CPS3", {1, 4, 3}), element(10, "T2D2", {1, 2})};
+    model.materials["B"] = {};
+    model.materials["A"] = {};
+    InpPart part;
+    part.elements = {element(1, "C3D4", {1, 2, 3, 4})};
+    model.parts["P"] = part;
+
+    auto deck = takeDeckMesh(model);
     EXPECT_THAT(model.nodes, IsEmpty());
-    ASSERT_EQ(model.elements.size(), 2u);
-    EXPECT_EQ(model.elements[0].id, 7u);
-    EXPECT_EQ(model.elements[0].type, "CPS3");
-    EXPECT_THAT(model.elements[0].nodes, IsEmpty());
-    EXPECT_EQ(model.elements[1].type, "CPE3");
+    EXPECT_THAT(model.elements, IsEmpty());
+    auto const assembly = assembleDomain(model, std::move(deck), "d");
+    ASSERT_NE(assembly.mesh, nullptr);
+    EXPECT_EQ(assembly.mesh->getElementCount(), 3u);
+    // Parts first, then instances, then the deck's own elements.
+    EXPECT_THAT(assembly.element_types, ElementsAre("C3D4", "CPS3", "CPE3", "T2D2"));
+    EXPECT_EQ(assembly.material_ids, (std::map<std::string, std::int32_t>{{"A", 0}, {"B", 1}}));
+    EXPECT_EQ(assembly.elements.at("CPS3").converted, 2u);
+    EXPECT_EQ(assembly.elements.at("T2D2").skipped, 1u);
+    EXPECT_EQ(assembly.elements.at("T2D2").reason, "truss");
+    EXPECT_EQ(assembly.node_numbers.size(), 4u);
+    EXPECT_EQ(assembly.element_numbers.size(), 3u);
 }
 
 // Node labels far apart are looked up through a hash map instead of a table

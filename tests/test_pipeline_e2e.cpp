@@ -21,6 +21,7 @@ using namespace testing_helpers;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace
 {
@@ -128,7 +129,7 @@ TEST(PipelineEndToEnd, ExportPlanWritesAndListsTheMeshesInOrder)
                             "plan_dload__auto_dload_P2_P2.vtu", "plan_allnodes.vtu",
                             "plan_film_SIDE_F4.vtu", "plan_dflux_TOPEL_S2.vtu",
                             "plan_dflux_bf_ALLEL.vtu"));
-    EXPECT_THAT(run.out, HasSubstr("info: Sub-meshes: 9\n"));
+    EXPECT_THAT(run.out, HasSubstr("info: Sub-meshes: 10 written, 9 listed in the project\n"));
     EXPECT_THAT(run.out, HasSubstr("info: Wrote 9 nodal temperature values to domain mesh\n"));
 
     auto const domain = readVtu(out / "plan_domain.vtu");
@@ -227,7 +228,8 @@ TEST(PipelineEndToEnd, NestedOutputDirectoryIsCreatedAndReused)
         ASSERT_GE(lines.size(), 4u);
         EXPECT_THAT(std::vector<std::string>(lines.end() - 4, lines.end()),
                     ElementsAre("info: === Conversion complete ===",
-                                "info: Domain:    out/a/b/block_domain.vtu", "info: Sub-meshes: 2",
+                                "info: Domain:    out/a/b/block_domain.vtu",
+                                "info: Sub-meshes: 3 written, 2 listed in the project",
                                 "info: PRJ:       out/a/b/block.prj"));
     }
     EXPECT_TRUE(fs::exists(dir / "out/a/b/block.prj"));
@@ -245,27 +247,29 @@ TEST(PipelineEndToEnd, UnwritableDomainFileEndsTheRun)
     EXPECT_FALSE(fs::exists(dir / "out/block.prj"));
 }
 
-TEST(PipelineEndToEnd, UnwritableSubMeshFileIsListedAndTheRestIsWritten)
+TEST(PipelineEndToEnd, UnwritableSubMeshFileIsLeftOutAndTheRestIsWritten)
 {
     TempDir dir;
     // The node-set file's name is taken by a directory.
     fs::create_directories(dir / "out/block_FIX.vtu");
     auto const run = runInp2veldProgram({sourcePath("examples/block.inp"), "out"}, dir.path());
-    EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_THAT(run.out, HasSubstr("info: Writing VTU file: out/block_FIX.vtu\n"));
-    // The writer reports through its own channel; the run goes on.
-    EXPECT_THAT(run.err, HasSubstr("Error opening output file"));
+    // The project names neither the file nor the conditions on it.
     EXPECT_THAT(projectMeshes(dir / "out/block.prj"),
-                ElementsAre("block_domain.vtu", "block_FIX.vtu", "block_dload_TOP_P2.vtu"));
+                ElementsAre("block_domain.vtu", "block_dload_TOP_P2.vtu"));
+    EXPECT_THAT(readFile(dir / "out/block.prj"), Not(HasSubstr("block_FIX")));
+    EXPECT_THAT(run.out, HasSubstr("warning: *BOUNDARY on 'FIX', DOF 1 to 3, step 1 is left out "
+                                   "of the project: its mesh 'block_FIX' was not written (the "
+                                   "file could not be written)\n"));
     // The meshes after it are written whole.
     EXPECT_EQ(readVtu(dir / "out/block_BLOCK_volume.vtu")->GetNumberOfCells(), 8);
     EXPECT_EQ(readVtu(dir / "out/block_dload_TOP_P2.vtu")->GetNumberOfCells(), 4);
 }
 
 // Two meshes of one file name: the node set BLOCK_volume and the volume of
-// the element set BLOCK. The file holds the later one in plan order, the
-// volume, whichever writer thread takes which.
-TEST(PipelineEndToEnd, FileHandedOverTwiceHoldsTheLaterMesh)
+// the element set BLOCK. The generated name keeps its file; the node set
+// gets its own, and the project refers to it.
+TEST(PipelineEndToEnd, NodeSetNamedLikeAVolumeGetsAFileOfItsOwn)
 {
     TempDir dir;
     std::string deck = readFile(sourcePath("examples/block.inp"));
@@ -278,12 +282,20 @@ TEST(PipelineEndToEnd, FileHandedOverTwiceHoldsTheLaterMesh)
     {
         auto const run = runInp2veldProgram({"block.inp", "out"}, dir.path());
         ASSERT_EQ(run.status, 0) << run.out;
-        EXPECT_THAT(run.out, HasSubstr("info: Sub-mesh 'block_BLOCK_volume': 9 nodes, 4 elements"));
-        EXPECT_THAT(run.out,
-                    HasSubstr("info: Volume sub-mesh 'block_BLOCK_volume': 27 nodes, 8 elements"));
-        auto const file = readVtu(dir / "out/block_BLOCK_volume.vtu");
-        EXPECT_EQ(file->GetNumberOfPoints(), 27);
-        EXPECT_EQ(file->GetNumberOfCells(), 8);
+        EXPECT_THAT(run.out, HasSubstr("warning: The mesh of node set 'BLOCK_volume' would be "
+                                       "written as 'block_BLOCK_volume.vtu', which is also the "
+                                       "file of the volume of element set 'BLOCK'; it is written "
+                                       "as 'block_BLOCK_volume_2.vtu'\n"));
+        auto const volume = readVtu(dir / "out/block_BLOCK_volume.vtu");
+        EXPECT_EQ(volume->GetNumberOfPoints(), 27);
+        EXPECT_EQ(volume->GetNumberOfCells(), 8);
+        auto const node_set = readVtu(dir / "out/block_BLOCK_volume_2.vtu");
+        EXPECT_EQ(node_set->GetNumberOfPoints(), 9);
+        EXPECT_EQ(node_set->GetNumberOfCells(), 4);
+        std::string const project = readFile(dir / "out/block.prj");
+        EXPECT_THAT(project, HasSubstr("<mesh>block_BLOCK_volume_2.vtu</mesh>"));
+        EXPECT_THAT(project, HasSubstr("<mesh>block_BLOCK_volume_2</mesh>"));
+        EXPECT_THAT(project, Not(HasSubstr("<mesh>block_BLOCK_volume</mesh>")));
     }
 }
 

@@ -5,6 +5,7 @@
 // the program on the same decks against the same expected files.
 
 #include "LogCapture.h"
+#include "PlanTestSupport.h"
 #include "TestHelpers.h"
 #include "converter/ProjectFile.h"
 
@@ -225,12 +226,19 @@ std::vector<GoldenCase> goldenCases()
     };
 }
 
+/// Writes the project of the model as if every planned mesh had been
+/// written; the plan lists `sub_mesh_files` when they are given.
 std::string writeProject(InpModel const& model, std::string const& stem,
                          std::filesystem::path const& directory,
                          std::vector<std::string> const& sub_mesh_files,
                          MaterialIds const& material_ids)
 {
-    ProjectFileContext const context{stem, directory, stem + "_domain.vtu", sub_mesh_files};
+    ExportPlan const plan = writtenPlan(model, stem);
+    if (!sub_mesh_files.empty())
+    {
+        EXPECT_EQ(listedFiles(plan), sub_mesh_files);
+    }
+    ProjectFileContext const context{stem, directory, stem + "_domain.vtu", plan};
     EXPECT_TRUE(writeProjectFile(model, context, material_ids));
     return readFile(directory / (stem + ".prj"));
 }

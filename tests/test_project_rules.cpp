@@ -4,6 +4,7 @@
 // escaping of deck names and the failure to open the output file.
 
 #include "LogCapture.h"
+#include "PlanTestSupport.h"
 #include "TestHelpers.h"
 #include "converter/ProjectFile.h"
 
@@ -26,10 +27,12 @@ using MaterialIds = std::map<std::string, std::int32_t>;
 /// Writes <stem>.prj for the model, checks that it is well-formed XML and
 /// returns its text.
 std::string render(InpModel const& model, MaterialIds const& ids = {},
-                   std::vector<std::string> const& sub_mesh_files = {})
+                   bool temperature_ic_from_conditions = false)
 {
     TempDir dir;
-    ProjectFileContext const context{"model", dir.path(), "model_domain.vtu", sub_mesh_files};
+    ExportPlan const plan = writtenPlan(model, "model");
+    ProjectFileContext const context{"model", dir.path(), "model_domain.vtu", plan,
+                                     temperature_ic_from_conditions};
     EXPECT_TRUE(writeProjectFile(model, context, ids));
     auto const file = dir / "model.prj";
     std::string const command = "xmllint --noout " + shellQuote(file.string()) + " 2>&1";
@@ -374,8 +377,7 @@ TEST(ProjectParameters, TemperatureZeroFromFieldNodalTemperaturesOrFirstConditio
     m.initial_conditions = {{"RATIO", "ALL", 0.25}, {"TEMPERATURE", "ALL", 30.0}};
     EXPECT_THAT(render(m), HasSubstr(constant("temperature0", "0.25")));
 
-    m.temperature_ic_written = true;
-    EXPECT_THAT(render(m), HasSubstr(lines(
+    EXPECT_THAT(render(m, {}, true), HasSubstr(lines(
                                {"        <parameter>", "            <name>temperature0</name>",
                                 "            <type>MeshNode</type>",
                                 "            <field_name>temperature_ic</field_name>",
@@ -393,6 +395,7 @@ TEST(ProjectConditions, LoadsAndFluxesBecomeConditionsAndParameters)
     m.steps[0].dfluxes = {{"SIDE", " s3\t", 4.0, ""}, {"SIDE", "Q", 1.0, ""}};
     m.steps[1].dloads = {{"ALL", "GRAV", 20.0, true, {0.0, 0.0, -1.0}}};
     m.steps[1].dfluxes = {{"HEAT", "bf ", 2.5, "RAMP"}};
+    LogCapture log;
     std::string const text = render(m);
 
     EXPECT_THAT(text,
@@ -414,7 +417,13 @@ TEST(ProjectConditions, LoadsAndFluxesBecomeConditionsAndParameters)
                                        "            </boundary_conditions>"})));
     EXPECT_EQ(count(text, "NormalTraction"), 1u);
     EXPECT_THAT(text, HasSubstr("<mesh>model_dflux_SIDE_S3</mesh>"));
-    EXPECT_THAT(text, HasSubstr("<mesh>model_dflux_SIDE_Q</mesh>"));
+    // A flux label that names no face has no mesh: its condition is left
+    // out, and its parameter stays.
+    EXPECT_THAT(text, Not(HasSubstr("<mesh>model_dflux_SIDE_Q</mesh>")));
+    EXPECT_THAT(log.text(),
+                HasSubstr("warning: *DFLUX Q on 'SIDE', step 1 is left out of the project: its "
+                          "mesh 'model_dflux_SIDE_Q' was not written (the label 'Q' is neither "
+                          "BF, BFNU nor a face (S1, S2, ...))\n"));
     // The body flux of the second step is still a source term.
     EXPECT_THAT(
         text, HasSubstr(lines({"            <source_terms>", "                <source_term>",
@@ -520,7 +529,8 @@ TEST(ProjectXml, DeckNamesAreEscaped)
 TEST(ProjectFileOutput, UnopenableFileIsReportedAndNothingWritten)
 {
     TempDir dir;
-    ProjectFileContext const context{"model", dir / "missing", "model_domain.vtu", {}};
+    ExportPlan const plan;
+    ProjectFileContext const context{"model", dir / "missing", "model_domain.vtu", plan};
     std::string const path = (dir / "missing" / "model.prj").string();
     LogCapture log;
     EXPECT_FALSE(writeProjectFile(staticModel3d(), context, {}));
@@ -535,7 +545,8 @@ TEST(ProjectFileOutput, ExistingFileIsReplaced)
 {
     TempDir dir;
     writeFile(dir / "model.prj", std::string(100000, '#'));
-    ProjectFileContext const context{"model", dir.path(), "model_domain.vtu", {}};
+    ExportPlan const plan;
+    ProjectFileContext const context{"model", dir.path(), "model_domain.vtu", plan};
     EXPECT_TRUE(writeProjectFile(staticModel3d(), context, {}));
     std::string const text = readFile(dir / "model.prj");
     EXPECT_EQ(text.rfind("</VELDProject>\n"), text.size() - 15);
@@ -747,6 +758,7 @@ TEST(ProjectConditions, FilmsPerEntryInStepOrderWithUpperCaseFaceLabels)
     m.steps[0].films = {{"WALL", "f3", 20.0, 15.0}, {"WALL", "S2", 1.0, 2.0}};
     m.steps[1].films = {{"WALL", "F3", 30.0, 40.0}}; // repeated: written again
     m.steps[1].sfilms = {{"OUTER", "F", 25.0, 10.0}};
+    LogCapture log;
     std::string const text = render(m);
 
     EXPECT_THAT(text, HasSubstr(constant("film_coeff_film_WALL_F3", "15") +
@@ -769,8 +781,12 @@ TEST(ProjectConditions, FilmsPerEntryInStepOrderWithUpperCaseFaceLabels)
     EXPECT_THAT(processVariable(text, "temperature"),
                 HasSubstr("            <boundary_conditions>\n" +
                           robin("model_film_WALL_F3", "film_WALL_F3") +
-                          robin("model_film_WALL_S2", "film_WALL_S2") +
                           robin("model_OUTER", "OUTER") +
                           robin("model_film_WALL_F3", "film_WALL_F3") +
                           "            </boundary_conditions>\n"));
+    // A face label that is not F1, F2, ... has no mesh: the film is left out.
+    EXPECT_THAT(log.text(),
+                HasSubstr("warning: *FILM S2 on 'WALL', step 1 is left out of the project: its "
+                          "mesh 'model_film_WALL_S2' was not written (the face label 'S2' is not "
+                          "one of F1, F2, ...)\n"));
 }
