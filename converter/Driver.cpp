@@ -16,7 +16,12 @@
 
 std::string fileStem(std::string const& path)
 {
-    return std::filesystem::path(path).stem().string();
+    std::filesystem::path name = std::filesystem::path(path).filename();
+    if (name.extension() == ".gz" || name.extension() == ".GZ")
+    {
+        name = name.stem();
+    }
+    return name.stem().string();
 }
 
 namespace

@@ -12,5 +12,6 @@ int runInp2veld(int argc, char const* const* argv);
 int convertDeck(std::string const& input_path, std::string const& output_directory);
 
 /// Final component of `path` without its last extension (a leading dot does
-/// not start an extension).
+/// not start an extension); a compressed deck also drops ".gz" before it
+/// ("beam.inp.gz" gives "beam").
 std::string fileStem(std::string const& path);
