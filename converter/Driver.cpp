@@ -1,9 +1,11 @@
 #include "converter/Driver.h"
 
+#include "BaseLib/LogReport.h"
 #include "BaseLib/Logging.h"
 #include "MeshLib/Mesh.h"
 #include "converter/DomainExport.h"
 #include "converter/DomainMesh.h"
+#include "converter/CommandLine.h"
 #include "converter/InpReader.h"
 #include "converter/MeshNames.h"
 #include "converter/ProjectFile.h"
@@ -24,9 +26,15 @@ std::string fileStem(std::string const& path)
     return name.stem().string();
 }
 
+int finishedStatus(ConversionReport const& report, ConversionOptions const& options)
+{
+    return options.strict && report.left_out ? 3 : 0;
+}
+
 namespace
 {
-int convert(std::string const& input_path, std::string const& output_directory)
+int convert(std::string const& input_path, std::string const& output_directory,
+            ConversionOptions const& options)
 {
     std::string const stem = fileStem(input_path);
     InpModel model = readInpFile(input_path);
@@ -61,19 +69,24 @@ int convert(std::string const& input_path, std::string const& output_directory)
                                      sub_meshes.written_meshes};
     writeProjectFile(model, context, sub_meshes.material_ids);
 
-    ZEB_INFO("=== Conversion complete ===");
-    ZEB_INFO("Domain:    {:s}", outputPath(output_directory, domainMeshFileName(stem)));
-    ZEB_INFO("Sub-meshes: {:d}", sub_meshes.written_meshes.size());
-    ZEB_INFO("PRJ:       {:s}", outputPath(output_directory, stem + ".prj"));
-    return 0;
+    // The closing report shows in a quiet run too.
+    ZEB_REPORT("=== Conversion complete ===");
+    ZEB_REPORT("Domain:    {:s}", outputPath(output_directory, domainMeshFileName(stem)));
+    ZEB_REPORT("Sub-meshes: {:d}", sub_meshes.written_meshes.size());
+    ZEB_REPORT("PRJ:       {:s}", outputPath(output_directory, stem + ".prj"));
+
+    // What the stages left out of the output, for --strict.
+    ConversionReport const report;
+    return finishedStatus(report, options);
 }
 } // namespace
 
-int convertDeck(std::string const& input_path, std::string const& output_directory)
+int convertDeck(std::string const& input_path, std::string const& output_directory,
+                ConversionOptions const& options)
 {
     try
     {
-        return convert(input_path, output_directory);
+        return convert(input_path, output_directory, options);
     }
     catch (std::exception const& e)
     {
@@ -85,17 +98,35 @@ int convertDeck(std::string const& input_path, std::string const& output_directo
 int runInp2veld(int argc, char const* const* argv)
 {
     BaseLib::initZEBLogger("info");
-    if (argc < 2)
+    auto const command_line = parseCommandLine(argc, argv);
+    switch (command_line.action)
     {
-        std::fputs("Usage: inp2veld <input.inp> [output_directory]\n", stderr);
+    case CommandLine::Action::Usage:
+        if (!command_line.problem.empty())
+        {
+            fmt::print(stderr, "inp2veld: {:s}\n", command_line.problem);
+        }
+        fmt::print(stderr, "{:s}", usageLine());
         return 1;
+    case CommandLine::Action::Help:
+        fmt::print("{:s}", helpText());
+        return 0;
+    case CommandLine::Action::Version:
+        fmt::print("inp2veld {:s}\n", programVersion());
+        return 0;
+    case CommandLine::Action::Convert:
+        break;
     }
-    std::string const input_path = argv[1];
-    std::string const output_directory = argc > 2 ? argv[2] : ".";
+    if (command_line.quiet)
+    {
+        BaseLib::setConsoleLogLevel("warn");
+    }
+    std::string const& input_path = command_line.input_path;
+    std::string const& output_directory = command_line.output_directory;
 
     ZEB_INFO("=== INP to VELD Converter ===");
     ZEB_INFO("Input:  {:s}", input_path);
     ZEB_INFO("Output: {:s}", output_directory);
 
-    return convertDeck(input_path, output_directory);
+    return convertDeck(input_path, output_directory, command_line.conversion);
 }

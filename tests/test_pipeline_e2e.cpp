@@ -221,7 +221,7 @@ TEST(PipelineEndToEnd, NestedOutputDirectoryIsCreatedAndReused)
     auto const deck = sourcePath("examples/block.inp");
     for (int run_index = 0; run_index < 2; ++run_index)
     {
-        auto const run = runInp2veldProgram({deck, "out/a/b", "ignored"}, dir.path());
+        auto const run = runInp2veldProgram({deck, "out/a/b"}, dir.path());
         ASSERT_EQ(run.status, 0) << run.out;
         auto const lines = splitLines(run.out);
         ASSERT_GE(lines.size(), 4u);
