@@ -6,6 +6,7 @@
 #include "converter/DomainExport.h"
 #include "converter/DomainMesh.h"
 #include "converter/CommandLine.h"
+#include "converter/EarlierOutputs.h"
 #include "converter/InpReader.h"
 #include "converter/MeshNames.h"
 #include "converter/ProjectFile.h"
@@ -51,6 +52,7 @@ int convert(std::string const& input_path, std::string const& output_directory,
     releaseDeckMeshLists(model);
 
     std::filesystem::create_directories(output_directory);
+    auto const mesh_files_before = stemMeshFiles(output_directory, stem);
 
     // The domain file's cell arrays serve again for a volume of the whole
     // domain.
@@ -68,6 +70,12 @@ int convert(std::string const& input_path, std::string const& output_directory,
     ProjectFileContext const context{stem, output_directory, domainMeshFileName(stem),
                                      sub_meshes.written_meshes};
     writeProjectFile(model, context, sub_meshes.material_ids);
+
+    auto written = stemMeshFilesWrittenSince(output_directory, stem, mesh_files_before);
+    written.push_back(domainMeshFileName(stem));
+    written.insert(written.end(), sub_meshes.written_meshes.begin(),
+                   sub_meshes.written_meshes.end());
+    warnAboutEarlierOutputs(output_directory, stem, written);
 
     // The closing report shows in a quiet run too.
     ZEB_REPORT("=== Conversion complete ===");
