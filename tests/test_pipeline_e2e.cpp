@@ -295,11 +295,11 @@ class CorpusConversion : public ::testing::TestWithParam<char const*>
 // VTK's reader, the project file by an XML parser.
 TEST_P(CorpusConversion, WritesReadableOutputs)
 {
-    auto const deck = sourcePath(std::string("../shared/corpus/") + GetParam());
-    if (!fs::exists(deck))
+    if (auto const missing = corpusMissing(GetParam()); !missing.empty())
     {
-        GTEST_SKIP() << "corpus deck not available: " << deck;
+        GTEST_SKIP() << missing;
     }
+    auto const deck = corpusPath(GetParam());
     TempDir dir;
     auto const run = runInp2veldProgram({deck, "out"}, dir.path());
     ASSERT_EQ(run.status, 0) << run.out << run.err;
