@@ -37,8 +37,7 @@ struct Flags
 
 /// The flag an option sets, found by its long name or its short letter;
 /// nullptr for an unknown option.
-bool* flagOf(std::string_view long_name, char short_name, CommandLine& command_line,
-             Flags& flags)
+bool* flagOf(std::string_view long_name, char short_name, CommandLine& command_line, Flags& flags)
 {
     struct Entry
     {

@@ -36,35 +36,35 @@ TEST(CommandLineParser, ReadsOptionsAnywhereAmongTheFiles)
         Action action;
         char const* input;
         char const* output;
-        bool quiet;
-        bool all_sets;
-        bool strict;
-        bool compress;
+        /// The flags set: q(uiet), a(ll sets), s(trict), c(ompress).
+        std::string flags;
     };
     Case const cases[] = {
-        {{"a.inp"}, Action::Convert, "a.inp", ".", false, false, false, false},
-        {{"a.inp", "out"}, Action::Convert, "a.inp", "out", false, false, false, false},
-        {{"-q", "a.inp"}, Action::Convert, "a.inp", ".", true, false, false, false},
-        {{"a.inp", "--quiet", "out"}, Action::Convert, "a.inp", "out", true, false, false, false},
-        {{"a.inp", "out", "--all-sets"}, Action::Convert, "a.inp", "out", false, true, false,
-         false},
-        {{"--strict", "a.inp"}, Action::Convert, "a.inp", ".", false, false, true, false},
-        {{"--compress", "a.inp", "-q", "--strict", "--all-sets"}, Action::Convert, "a.inp", ".",
-         true, true, true, true},
+        {{"a.inp"}, Action::Convert, "a.inp", ".", ""},
+        {{"a.inp", "out"}, Action::Convert, "a.inp", "out", ""},
+        {{"-q", "a.inp"}, Action::Convert, "a.inp", ".", "q"},
+        {{"a.inp", "--quiet", "out"}, Action::Convert, "a.inp", "out", "q"},
+        {{"a.inp", "out", "--all-sets"}, Action::Convert, "a.inp", "out", "a"},
+        {{"--strict", "a.inp"}, Action::Convert, "a.inp", ".", "s"},
+        {{"a.inp", "--compress"}, Action::Convert, "a.inp", ".", "c"},
+        {{"--compress", "a.inp", "-q", "--strict", "--all-sets"},
+         Action::Convert,
+         "a.inp",
+         ".",
+         "qasc"},
         // After "--" everything is a file, also what looks like an option.
-        {{"--", "-q"}, Action::Convert, "-q", ".", false, false, false, false},
-        {{"-q", "--", "--x.inp", "--out"}, Action::Convert, "--x.inp", "--out", true, false, false,
-         false},
+        {{"--", "-q"}, Action::Convert, "-q", ".", ""},
+        {{"-q", "--", "--x.inp", "--out"}, Action::Convert, "--x.inp", "--out", "q"},
         // A lone dash is a file name.
-        {{"-", "out"}, Action::Convert, "-", "out", false, false, false, false},
-        {{"-h"}, Action::Help, "", ".", false, false, false, false},
-        {{"a.inp", "--help"}, Action::Help, "", ".", false, false, false, false},
-        {{"-qh"}, Action::Help, "", ".", true, false, false, false},
-        {{"--version"}, Action::Version, "", ".", false, false, false, false},
-        {{"--version", "--help"}, Action::Help, "", ".", false, false, false, false},
-        {{}, Action::Usage, "", ".", false, false, false, false},
-        {{"-q"}, Action::Usage, "", ".", true, false, false, false},
-        {{"--"}, Action::Usage, "", ".", false, false, false, false},
+        {{"-", "out"}, Action::Convert, "-", "out", ""},
+        {{"-h"}, Action::Help, "", ".", ""},
+        {{"a.inp", "--help"}, Action::Help, "", ".", ""},
+        {{"-qh"}, Action::Help, "", ".", "q"},
+        {{"--version"}, Action::Version, "", ".", ""},
+        {{"--version", "--help"}, Action::Help, "", ".", ""},
+        {{}, Action::Usage, "", ".", ""},
+        {{"-q"}, Action::Usage, "", ".", "q"},
+        {{"--"}, Action::Usage, "", ".", ""},
     };
     for (auto const& c : cases)
     {
@@ -74,10 +74,11 @@ TEST(CommandLineParser, ReadsOptionsAnywhereAmongTheFiles)
         EXPECT_EQ(command_line.problem, "");
         EXPECT_EQ(command_line.input_path, c.input);
         EXPECT_EQ(command_line.output_directory, c.output);
-        EXPECT_EQ(command_line.quiet, c.quiet);
-        EXPECT_EQ(command_line.conversion.all_sets, c.all_sets);
-        EXPECT_EQ(command_line.conversion.strict, c.strict);
-        EXPECT_EQ(command_line.conversion.compress, c.compress);
+        auto const set = [&](char flag) { return c.flags.find(flag) != std::string::npos; };
+        EXPECT_EQ(command_line.quiet, set('q'));
+        EXPECT_EQ(command_line.conversion.all_sets, set('a'));
+        EXPECT_EQ(command_line.conversion.strict, set('s'));
+        EXPECT_EQ(command_line.conversion.compress, set('c'));
     }
 }
 
@@ -124,8 +125,8 @@ TEST(FinishedStatus, StrictFailsWithThreeOnlyWhenSomethingWasLeftOut)
         bool left_out;
         int status;
     };
-    for (auto const& c : {Case{false, false, 0}, Case{false, true, 0}, Case{true, false, 0},
-                          Case{true, true, 3}})
+    for (auto const& c :
+         {Case{false, false, 0}, Case{false, true, 0}, Case{true, false, 0}, Case{true, true, 3}})
     {
         ConversionOptions options;
         options.strict = c.strict;
@@ -169,8 +170,8 @@ TEST(CommandLineProgram, StatusAndStreams)
     }
     EXPECT_FALSE(fs::exists(dir / "out")) << "a wrong use converts nothing";
     EXPECT_THAT(help, StartsWith(usage));
-    for (char const* option : {"--help", "--version", "--quiet", "--all-sets", "--strict",
-                               "--compress", "-h,", "-q,"})
+    for (char const* option :
+         {"--help", "--version", "--quiet", "--all-sets", "--strict", "--compress", "-h,", "-q,"})
     {
         EXPECT_THAT(help, HasSubstr(option));
     }

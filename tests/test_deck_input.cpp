@@ -51,9 +51,9 @@ TEST(DeckInput, GzipNamesAreThoseEndingInGz)
         char const* path;
         bool gzip;
     };
-    for (auto const& c : {Case{"a.inp.gz", true}, Case{"dir/a.GZ", true}, Case{"a.gz", true},
-                          Case{".gz", true}, Case{"a.inp", false}, Case{"a.gzip", false},
-                          Case{"gz", false}, Case{"a.tgz", false}})
+    for (auto const& c :
+         {Case{"a.inp.gz", true}, Case{"dir/a.GZ", true}, Case{"a.gz", true}, Case{".gz", true},
+          Case{"a.inp", false}, Case{"a.gzip", false}, Case{"gz", false}, Case{"a.tgz", false}})
     {
         EXPECT_EQ(isGzipName(c.path), c.gzip) << c.path;
     }
@@ -63,8 +63,8 @@ TEST(DeckInput, GzipAndPlainDecksGiveTheSameText)
 {
     TempDir dir;
     // Lines across block ends and one line longer than a block.
-    for (auto const& text : {std::string(), std::string("*HEADING\nno line feed at the end"),
-                             longDeck(40000, 300000)})
+    for (auto const& text :
+         {std::string(), std::string("*HEADING\nno line feed at the end"), longDeck(40000, 300000)})
     {
         writeFile(dir / "deck.inp", text);
         writeGzipFile(dir / "deck.inp.gz", text);
@@ -105,11 +105,10 @@ TEST(DeckInput, UnopenableDeckGivesTheSystemsReason)
         char const* name;
         char const* reason;
     };
-    for (auto const& c : {Case{"missing.inp", "No such file or directory"},
-                          Case{"missing.inp.gz", "No such file or directory"},
-                          Case{"folder.inp", "Is a directory"},
-                          Case{"locked.inp", "Permission denied"},
-                          Case{"locked.inp.gz", "Permission denied"}})
+    for (auto const& c :
+         {Case{"missing.inp", "No such file or directory"},
+          Case{"missing.inp.gz", "No such file or directory"}, Case{"folder.inp", "Is a directory"},
+          Case{"locked.inp", "Permission denied"}, Case{"locked.inp.gz", "Permission denied"}})
     {
         if (root_reads_anything && std::string(c.reason) == "Permission denied")
         {
