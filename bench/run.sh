@@ -24,9 +24,10 @@ done
 ((${#sizes[@]})) || sizes=(50 100)
 
 build="$root/build/bench"
+echo "Building inp2veld and the benchmark programs (first run takes a few minutes)..." >&2
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DINP2VELD_TESTS=OFF \
   -DINP2VELD_BENCH=ON >/dev/null
-cmake --build "$build" >/dev/null
+cmake --build "$build" -j "$(nproc)" >&2
 bin="$build/bench"
 
 decks="$root/bench/decks"

@@ -1,9 +1,12 @@
 #include "converter/Driver.h"
 
+#include "BaseLib/LogReport.h"
 #include "BaseLib/Logging.h"
 #include "MeshLib/Mesh.h"
+#include "converter/CommandLine.h"
 #include "converter/DomainExport.h"
 #include "converter/DomainMesh.h"
+#include "converter/EarlierOutputs.h"
 #include "converter/ExportPlan.h"
 #include "converter/InpReader.h"
 #include "converter/MeshNames.h"
@@ -18,12 +21,23 @@
 
 std::string fileStem(std::string const& path)
 {
-    return std::filesystem::path(path).stem().string();
+    std::filesystem::path name = std::filesystem::path(path).filename();
+    if (name.extension() == ".gz" || name.extension() == ".GZ")
+    {
+        name = name.stem();
+    }
+    return name.stem().string();
+}
+
+int finishedStatus(ConversionReport const& report, ConversionOptions const& options)
+{
+    return options.strict && report.left_out ? 3 : 0;
 }
 
 namespace
 {
-int convert(std::string const& input_path, std::string const& output_directory)
+int convert(std::string const& input_path, std::string const& output_directory,
+            ConversionOptions const& options)
 {
     std::string const stem = fileStem(input_path);
     std::size_t const warnings_before = BaseLib::warningsLogged();
@@ -64,25 +78,36 @@ int convert(std::string const& input_path, std::string const& output_directory)
                                      &assembly.element_types};
     writeProjectFile(model, context, assembly.material_ids);
 
+    std::vector<std::string> written{domainMeshFileName(stem)};
+    for (auto const& mesh : plan.meshes)
+    {
+        if (mesh.state == MeshState::Written)
+            written.push_back(mesh.file);
+    }
+    warnAboutEarlierOutputs(output_directory, stem, written);
+
     RunReport report = reportOf(model, std::move(assembly.elements));
     report.sub_meshes_written = plan.written();
+    report.conditions_left_out = plan.conditionsLeftOut();
     report.warnings = BaseLib::warningsLogged() - warnings_before;
     report.errors = BaseLib::errorsLogged() - errors_before;
     logRunReport(report);
-    ZEB_INFO("=== Conversion complete ===");
-    ZEB_INFO("Domain:    {:s}", outputPath(output_directory, domainMeshFileName(stem)));
-    ZEB_INFO("Sub-meshes: {:d} written, {:d} listed in the project", plan.written(),
-             plan.listedAndWritten());
-    ZEB_INFO("PRJ:       {:s}", outputPath(output_directory, stem + ".prj"));
-    return 0;
+    // The closing lines show in a quiet run too.
+    ZEB_REPORT("=== Conversion complete ===");
+    ZEB_REPORT("Domain:    {:s}", outputPath(output_directory, domainMeshFileName(stem)));
+    ZEB_REPORT("Sub-meshes: {:d} written, {:d} listed in the project", plan.written(),
+               plan.listedAndWritten());
+    ZEB_REPORT("PRJ:       {:s}", outputPath(output_directory, stem + ".prj"));
+    return finishedStatus(ConversionReport{report.somethingLeftOut()}, options);
 }
 } // namespace
 
-int convertDeck(std::string const& input_path, std::string const& output_directory)
+int convertDeck(std::string const& input_path, std::string const& output_directory,
+                ConversionOptions const& options)
 {
     try
     {
-        return convert(input_path, output_directory);
+        return convert(input_path, output_directory, options);
     }
     catch (std::exception const& e)
     {
@@ -94,17 +119,35 @@ int convertDeck(std::string const& input_path, std::string const& output_directo
 int runInp2veld(int argc, char const* const* argv)
 {
     BaseLib::initZEBLogger("info");
-    if (argc < 2)
+    auto const command_line = parseCommandLine(argc, argv);
+    switch (command_line.action)
     {
-        std::fputs("Usage: inp2veld <input.inp> [output_directory]\n", stderr);
+    case CommandLine::Action::Usage:
+        if (!command_line.problem.empty())
+        {
+            fmt::print(stderr, "inp2veld: {:s}\n", command_line.problem);
+        }
+        fmt::print(stderr, "{:s}", usageLine());
         return 1;
+    case CommandLine::Action::Help:
+        fmt::print("{:s}", helpText());
+        return 0;
+    case CommandLine::Action::Version:
+        fmt::print("inp2veld {:s}\n", programVersion());
+        return 0;
+    case CommandLine::Action::Convert:
+        break;
     }
-    std::string const input_path = argv[1];
-    std::string const output_directory = argc > 2 ? argv[2] : ".";
+    if (command_line.quiet)
+    {
+        BaseLib::setConsoleLogLevel("warn");
+    }
+    std::string const& input_path = command_line.input_path;
+    std::string const& output_directory = command_line.output_directory;
 
     ZEB_INFO("=== INP to VELD Converter ===");
     ZEB_INFO("Input:  {:s}", input_path);
     ZEB_INFO("Output: {:s}", output_directory);
 
-    return convertDeck(input_path, output_directory);
+    return convertDeck(input_path, output_directory, command_line.conversion);
 }

@@ -184,6 +184,14 @@ std::size_t ExportPlan::listedAndWritten() const
     return n;
 }
 
+std::size_t ExportPlan::conditionsLeftOut() const
+{
+    std::size_t n = 0;
+    for (auto const& mesh : meshes)
+        n += mesh.state == MeshState::Written ? 0 : mesh.conditions.size();
+    return n;
+}
+
 ExportPlan planExport(InpModel const& model, std::string const& stem)
 {
     Planner planner(model, stem);

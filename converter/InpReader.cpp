@@ -4,6 +4,7 @@
 #include "converter/InpReader.h"
 
 #include "BaseLib/Logging.h"
+#include "converter/DeckInput.h"
 #include "converter/InpFields.h"
 #include "converter/InpReaderState.h"
 
@@ -636,20 +637,13 @@ InpModel readInpText(std::string_view text, std::string const& source_name)
 InpModel readInpFile(std::string const& path)
 {
     using namespace InpReaderDetail;
-    // A directory opens as a stream on some systems but holds no deck; a pipe
-    // or other unseekable file is read to its end like any other.
-    std::error_code error;
-    std::ifstream in;
-    if (!std::filesystem::is_directory(path, error))
+    auto deck = openDeck(path);
+    if (!deck.stream)
     {
-        in.open(path, std::ios::binary);
-    }
-    if (!in.is_open())
-    {
-        ZEB_ERR("Cannot open INP file: {:s}", path);
-        throw std::runtime_error("Cannot open INP file: " + path);
+        ZEB_ERR("Cannot open INP file: {:s}: {:s}", path, deck.error);
+        throw std::runtime_error("Cannot open INP file: " + path + ": " + deck.error);
     }
     // The deck is read block by block as the lines are handled, so it is
     // never held in memory whole.
-    return readLines(in, path);
+    return readLines(*deck.stream, path);
 }

@@ -1,6 +1,6 @@
 #include "converter/RunReport.h"
 
-#include "BaseLib/Logging.h"
+#include "BaseLib/LogReport.h"
 
 #include <string>
 
@@ -14,7 +14,8 @@ std::size_t RunReport::elementsSkipped() const
 
 bool RunReport::somethingLeftOut() const
 {
-    return elementsSkipped() > 0 || !skipped_keywords.empty() || unconverted_procedures > 0;
+    return elementsSkipped() > 0 || !skipped_keywords.empty() || unconverted_procedures > 0 ||
+           conditions_left_out > 0;
 }
 
 RunReport reportOf(InpModel const& model, ElementTally elements)
@@ -32,7 +33,7 @@ RunReport reportOf(InpModel const& model, ElementTally elements)
 
 void logRunReport(RunReport const& report)
 {
-    ZEB_INFO("=== Conversion report ===");
+    ZEB_REPORT("=== Conversion report ===");
     std::size_t converted = 0;
     std::string types;
     for (auto const& [type, count] : report.elements)
@@ -42,7 +43,7 @@ void logRunReport(RunReport const& report)
         converted += count.converted;
         types += fmt::format("{:s}{:s}: {:d}", types.empty() ? "" : ", ", type, count.converted);
     }
-    ZEB_INFO("Elements converted: {:d}{:s}", converted,
+    ZEB_REPORT("Elements converted: {:d}{:s}", converted,
              types.empty() ? std::string{} : " (" + types + ")");
     for (auto const& [type, count] : report.elements)
     {
@@ -64,20 +65,26 @@ void logRunReport(RunReport const& report)
         ZEB_WARN("Steps with a procedure that is not converted: {:d}",
                  report.unconverted_procedures);
     }
-    ZEB_INFO("Meshes written: the domain and {:d} sub-meshes", report.sub_meshes_written);
+    if (report.conditions_left_out > 0)
+    {
+        ZEB_WARN("Conditions left out of the project: {:d} (their meshes were not written)",
+                 report.conditions_left_out);
+    }
+    ZEB_REPORT("Meshes written: the domain and {:d} sub-meshes", report.sub_meshes_written);
     if (report.warnings > 0 || report.errors > 0)
     {
         ZEB_WARN("Warnings: {:d}, errors: {:d}", report.warnings, report.errors);
     }
     else
     {
-        ZEB_INFO("Warnings: 0, errors: 0");
+        ZEB_REPORT("Warnings: 0, errors: 0");
     }
     if (report.somethingLeftOut())
     {
         ZEB_WARN("Not everything in the deck was converted: {:d} elements skipped, {:d} keywords "
-                 "and {:d} step procedures not converted; see the warnings above",
+                 "and {:d} step procedures not converted, {:d} conditions left out; see the "
+                 "warnings above",
                  report.elementsSkipped(), report.skipped_keywords.size(),
-                 report.unconverted_procedures);
+                 report.unconverted_procedures, report.conditions_left_out);
     }
 }

@@ -16,11 +16,13 @@ struct RunReport
     std::vector<InpSkippedKeyword> skipped_keywords;
     std::size_t unconverted_procedures = 0;
     std::size_t sub_meshes_written = 0;
+    std::size_t conditions_left_out = 0; ///< their mesh was not written
     std::size_t warnings = 0; ///< logged during the run, before the report
     std::size_t errors = 0;
 
     std::size_t elementsSkipped() const;
-    /// True when any element, keyword or procedure of the deck was left out.
+    /// True when any element, keyword, procedure or condition of the deck
+    /// was left out.
     bool somethingLeftOut() const;
 };
 

@@ -19,6 +19,7 @@ run_suite() { # name, extra cmake args...
   local name=$1; shift
   local build="$root/build/$name"
   echo "=== $name build ==="
+  echo "Building inp2veld (first run takes a few minutes)..."
   cmake -S "$root" -B "$build" -G Ninja -DINP2VELD_WERROR=$werror "$@"
   cmake --build "$build" -j "$jobs"
   echo "=== $name tests ==="

@@ -122,4 +122,28 @@ inline std::string sourcePath(std::string const& relative)
 {
     return std::string(INP2VELD_SOURCE_DIR) + "/" + relative;
 }
+
+/// A deck of the shared corpus of real decks, kept beside the source tree
+/// in ../shared/corpus/.
+inline std::string corpusPath(std::string const& file)
+{
+    return sourcePath("../shared/corpus/" + file);
+}
+
+/// Why a corpus deck cannot be read, empty when it can: the corpus folder or
+/// the deck is not there.
+inline std::string corpusMissing(std::string const& file)
+{
+    fs::path const folder = sourcePath("../shared/corpus");
+    if (!fs::is_directory(folder))
+    {
+        return "../shared/corpus not found: no folder " + folder.lexically_normal().string() +
+               " beside the source tree, so the real decks are not tested";
+    }
+    if (!fs::exists(corpusPath(file)))
+    {
+        return "../shared/corpus has no " + file;
+    }
+    return {};
+}
 } // namespace testing_helpers

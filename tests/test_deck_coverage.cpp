@@ -312,14 +312,17 @@ TEST(NotConverted, EveryKeywordElementAndSurfaceLeftOutIsReported)
                          "(1)\n"),
              std::string("warning: Surface 'SLAVE' is a surface of nodes (TYPE=NODE); a load on "
                          "it is not converted\n"),
+             std::string("warning: *SFILM on 'SLAVE', step 1 is left out of the project: its mesh "
+                         "'not_converted_SLAVE' was not written (it is a surface of nodes, not of "
+                         "element faces)\n"),
              std::string("warning: Elements skipped: 1 of type B31 (beam)\n"),
              std::string("warning: Elements skipped: 2 of type S4R (shell)\n"),
              std::string("info: Elements converted: 1 (C3D8: 1)\n"),
              std::string("warning: Keywords not converted: 5 (*TRANSFORM, *PLASTIC, *SHELL "
                          "SECTION, *CONTACT PAIR, *SURFACE INTERACTION)\n"),
              std::string("warning: Not everything in the deck was converted: 3 elements skipped, "
-                         "5 keywords and 0 step procedures not converted; see the warnings "
-                         "above\n"),
+                         "5 keywords and 0 step procedures not converted, 1 conditions left out; see the "
+                         "warnings above\n"),
          })
     {
         EXPECT_EQ(count(out, line), 1u) << line;

@@ -16,7 +16,9 @@ TEST(FileStem, FollowsThePathStemRule)
     };
     for (auto const& c :
          {Case{"beam.inp", "beam"}, Case{"dir/x.y.inp", "x.y"}, Case{"noext", "noext"},
-          Case{".hidden", ".hidden"}, Case{"/abs/path/model.INP", "model"}})
+          Case{".hidden", ".hidden"}, Case{"/abs/path/model.INP", "model"},
+         Case{"beam.inp.gz", "beam"}, Case{"dir/x.y.inp.gz", "x.y"}, Case{"beam.gz", "beam"},
+         Case{"BEAM.INP.GZ", "BEAM"}})
     {
         EXPECT_EQ(fileStem(c.path), c.stem) << c.path;
     }
@@ -37,8 +39,10 @@ TEST(Driver, MissingDeckFailsWithoutCreatingTheOutputDirectory)
     auto const missing = (dir / "missing.inp").string();
     auto const run = runInp2veldProgram({missing, "out/a/b"}, dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.out, HasSubstr("error: Cannot open INP file: " + missing + "\n"));
-    EXPECT_THAT(run.out, HasSubstr("error: Error: Cannot open INP file: " + missing + "\n"));
+    EXPECT_THAT(run.out, HasSubstr("error: Cannot open INP file: " + missing +
+                                   ": No such file or directory\n"));
+    EXPECT_THAT(run.out, HasSubstr("error: Error: Cannot open INP file: " + missing +
+                                   ": No such file or directory\n"));
     EXPECT_FALSE(std::filesystem::exists(dir / "out"));
 }
 

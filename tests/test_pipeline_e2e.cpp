@@ -222,7 +222,7 @@ TEST(PipelineEndToEnd, NestedOutputDirectoryIsCreatedAndReused)
     auto const deck = sourcePath("examples/block.inp");
     for (int run_index = 0; run_index < 2; ++run_index)
     {
-        auto const run = runInp2veldProgram({deck, "out/a/b", "ignored"}, dir.path());
+        auto const run = runInp2veldProgram({deck, "out/a/b"}, dir.path());
         ASSERT_EQ(run.status, 0) << run.out;
         auto const lines = splitLines(run.out);
         ASSERT_GE(lines.size(), 4u);
@@ -307,11 +307,11 @@ class CorpusConversion : public ::testing::TestWithParam<char const*>
 // VTK's reader, the project file by an XML parser.
 TEST_P(CorpusConversion, WritesReadableOutputs)
 {
-    auto const deck = sourcePath(std::string("../shared/corpus/") + GetParam());
-    if (!fs::exists(deck))
+    if (auto const missing = corpusMissing(GetParam()); !missing.empty())
     {
-        GTEST_SKIP() << "corpus deck not available: " << deck;
+        GTEST_SKIP() << missing;
     }
+    auto const deck = corpusPath(GetParam());
     TempDir dir;
     auto const run = runInp2veldProgram({deck, "out"}, dir.path());
     ASSERT_EQ(run.status, 0) << run.out << run.err;

@@ -513,7 +513,7 @@ TEST(ProjectXml, DeckNamesAreEscaped)
     m.steps = {step("STATIC")};
     m.steps[0].boundaries = {{"A&B<1>", 1, 1, 2.0, "<R>"}};
     m.steps[0].cloads = {{"A&B<1>", 2, 3.0}};
-    std::string const text = render(m, {{"S&P", 0}}, {"model_A&B<1>.vtu"});
+    std::string const text = render(m, {{"S&P", 0}});
 
     EXPECT_THAT(text, HasSubstr("<mesh>model_A&amp;B&lt;1&gt;.vtu</mesh>"));
     EXPECT_THAT(text, HasSubstr("<youngs_modulus>E_S&amp;P</youngs_modulus>"));

@@ -386,8 +386,11 @@ TEST(ReaderErrors, AnUnopenableFileIsARuntimeError)
 {
     TempDir dir;
     fs::create_directories(dir / "deck.inp");
-    // A missing file and a directory named like a deck.
-    for (auto const& path : {(dir / "missing.inp").string(), (dir / "deck.inp").string()})
+    // A missing file and a directory named like a deck, with the system's
+    // reason.
+    for (auto const& [path, reason] :
+         {std::pair{(dir / "missing.inp").string(), std::string(": No such file or directory")},
+          std::pair{(dir / "deck.inp").string(), std::string(": Is a directory")}})
     {
         LogCapture log;
         EXPECT_THROW(
@@ -398,12 +401,12 @@ TEST(ReaderErrors, AnUnopenableFileIsARuntimeError)
                 }
                 catch (std::runtime_error const& e)
                 {
-                    EXPECT_EQ(e.what(), "Cannot open INP file: " + path);
+                    EXPECT_EQ(e.what(), "Cannot open INP file: " + path + reason);
                     throw;
                 }
             },
             std::runtime_error);
-        EXPECT_EQ(log.text(), "error: Cannot open INP file: " + path + "\n");
+        EXPECT_EQ(log.text(), "error: Cannot open INP file: " + path + reason + "\n");
     }
 }
 

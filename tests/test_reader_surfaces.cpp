@@ -227,11 +227,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(ReaderCorpus, SummaryCounts)
 {
     auto const& deck = GetParam();
-    std::string const path = sourcePath(std::string("../shared/corpus/") + deck.file);
-    if (!std::filesystem::exists(path))
+    if (auto const missing = corpusMissing(deck.file); !missing.empty())
     {
-        GTEST_SKIP() << "corpus deck not available: " << path;
+        GTEST_SKIP() << missing;
     }
+    std::string const path = corpusPath(deck.file);
     std::string const text = readFile(path);
     if (*deck.error)
     {
