@@ -66,8 +66,8 @@ deck_elgen_long_type() {
   printf '*ELEMENT, TYPE=%s\n' "$(head -c 20000 /dev/zero | tr '\0' 'C')"
   echo '1, 1, 2'
   echo '*ELGEN, ELSET=COPIES'
-  # The first two lines fit the generation budget, the others do not.
-  for i in $(seq 1 2); do echo "1, 1900, 0, 1"; done
+  # The lines of 1900 copies fit the generation budget, the others do not.
+  for i in $(seq 1 "$(count 2 1)"); do echo "1, 1900, 0, 1"; done
   for i in $(seq 1 6); do echo "1, 100000, 0, 1, 10, 0, 100000"; done
 }
 
