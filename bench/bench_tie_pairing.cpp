@@ -1,9 +1,11 @@
-// Tie pairing on two coincident faces of n x n nodes each, and the whole tie
-// merge of two slabs of hexahedra tied face to face.
+// Tie pairing on two coincident faces of n x n nodes each (also with one
+// slave node at 1e300, which the pairing must refuse quickly), and the whole
+// tie merge of two slabs of hexahedra tied face to face.
 
 #include "BaseLib/Logging.h"
 #include "converter/DomainMesh.h"
 #include "converter/TieMerging.h"
+#include "tests/TiePairingReference.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,25 +40,42 @@ Faces coincidentFaces(int n)
 void BM_PairTiedNodes(benchmark::State& state)
 {
     auto const f = coincidentFaces(static_cast<int>(state.range(0)));
-    double const tolerance = tieTolerance(f.nodes);
+    double const tolerance = tieTolerance(f.nodes, f.slaves, f.masters);
     for (auto _ : state)
     {
         auto pairs = pairTiedNodes(f.nodes, f.slaves, f.masters, tolerance);
         benchmark::DoNotOptimize(pairs);
-        if (pairs.size() != f.slaves.size())
+        if (!pairs || pairs->size() != f.slaves.size())
             state.SkipWithError("not every slave paired");
     }
     state.counters["slaves"] = static_cast<double>(f.slaves.size());
 }
 BENCHMARK(BM_PairTiedNodes)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 
+/// The same faces with the last slave node moved to x = 1e300: the tie's
+/// tolerance becomes 1e297 and every other node shares one grid cell.
+void BM_PairTiedNodesOutlier(benchmark::State& state)
+{
+    auto f = coincidentFaces(static_cast<int>(state.range(0)));
+    f.nodes.back().x = 1e300;
+    double const tolerance = tieTolerance(f.nodes, f.slaves, f.masters);
+    for (auto _ : state)
+    {
+        auto pairs = pairTiedNodes(f.nodes, f.slaves, f.masters, tolerance);
+        benchmark::DoNotOptimize(pairs);
+        if (pairs)
+            state.SkipWithError("crowded grid not refused");
+    }
+}
+BENCHMARK(BM_PairTiedNodesOutlier)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+
 void BM_PairTiedNodesExhaustive(benchmark::State& state)
 {
     auto const f = coincidentFaces(static_cast<int>(state.range(0)));
-    double const tolerance = tieTolerance(f.nodes);
+    double const tolerance = tieTolerance(f.nodes, f.slaves, f.masters);
     for (auto _ : state)
     {
-        auto pairs = pairTiedNodesExhaustive(f.nodes, f.slaves, f.masters, tolerance);
+        auto pairs = tie_reference::pairTiedNodes(f.nodes, f.slaves, f.masters, tolerance);
         benchmark::DoNotOptimize(pairs);
     }
 }

@@ -355,7 +355,7 @@ bool ReaderState::admitGenerated(std::uint64_t count, Generated kind)
 {
     auto const weight = static_cast<std::uint64_t>(kind);
     char const* const what = kind == Generated::Nodes      ? "nodes"
-                             : kind == Generated::Elements ? "elements"
+                             : kind >= Generated::Elements ? "elements"
                                                            : "entries";
     if (count > max_generated_per_line / weight)
     {

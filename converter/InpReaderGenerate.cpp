@@ -66,6 +66,31 @@ InpNode makeNode(std::uint64_t label, Vec3 const& p)
     return InpNode{label, p[0], p[1], p[2]};
 }
 
+/// The number of labels start + increment, start + 2 increment, ... below
+/// end, worked out at once rather than counted. False when the first label
+/// at or past end would wrap past 2^64 - 1 and start again below end: such
+/// a line (an increment near 2^64) is refused rather than followed around.
+/// An increment of 0 is refused before, when start < end.
+bool ngenLabelCount(std::uint64_t start, std::uint64_t end, std::uint64_t increment,
+                    std::uint64_t& count)
+{
+    count = 0;
+    if (increment == 0)
+    {
+        return true;
+    }
+    if (start < end)
+    {
+        count = (end - start - 1) / increment;
+    }
+    // The label after the last one counted: when it does not wrap, it is at
+    // or past end and the loop stops there.
+    std::uint64_t step = 0;
+    std::uint64_t next = 0;
+    return !__builtin_mul_overflow(count + 1, increment, &step) &&
+           !__builtin_add_overflow(start, step, &next);
+}
+
 /// a * b, or false when it does not fit in 64 bits.
 bool multiply(std::uint64_t a, std::uint64_t b, std::uint64_t& product)
 {
@@ -111,11 +136,16 @@ void dataElgen(ReaderState& state, std::string_view line)
         state.refuseLine("ELGEN element count overflows");
         return;
     }
-    if (count == 0 || !state.admitGenerated(count, Generated::Elements))
+    // Every copy stores the seed's node labels and type name: a seed with
+    // many nodes or a long type name weighs more against the budget.
+    InpElement const& stored_seed = (*state.scope.elements)[seed_position];
+    if (count == 0 ||
+        !state.admitGenerated(
+            count, generatedElementWeight(stored_seed.nodes.size(), stored_seed.type.size())))
     {
         return;
     }
-    InpElement const seed = (*state.scope.elements)[seed_position];
+    InpElement const seed = stored_seed;
     std::vector<std::uint64_t>* const set =
         state.elgen_elset.empty() ? nullptr : &(*state.scope.elsets)[state.elgen_elset];
     for (std::uint64_t l = 0; l < k3; ++l)
@@ -318,12 +348,11 @@ void dataNgen(ReaderState& state, std::string_view line)
         state.refuseLine("NGEN with increment 0 never ends");
         return;
     }
-    // Count the labels the wrapping loop visits; stop counting past the limit.
     std::uint64_t count = 0;
-    for (std::uint64_t label = start + increment; label < end && count <= max_generated_per_line;
-         label += increment)
+    if (!ngenLabelCount(start, end, increment, count))
     {
-        ++count;
+        state.refuseLine("NGEN labels wrap past the largest label");
+        return;
     }
     if (!state.admitGenerated(count, Generated::Nodes))
     {

@@ -224,8 +224,21 @@ enum class Generated : std::uint64_t
 {
     SetEntries = 1,
     Nodes = 8,
-    Elements = 32,
+    Elements = 32, ///< and above: an element of that weight (generatedElementWeight)
 };
+
+/// Weight of one generated element, in the unit of a set entry (8 bytes):
+/// twice what it stores (record, node labels, its own copy of the type
+/// name), as an ordinary element of 8 nodes weighs Generated::Elements; never
+/// less than that. A long type name is copied into every element.
+inline Generated generatedElementWeight(std::size_t node_count, std::size_t type_length)
+{
+    std::uint64_t const bytes = sizeof(InpElement) + 8 * std::uint64_t{node_count} +
+                                (type_length < 16 ? 0 : std::uint64_t{type_length} + 1);
+    std::uint64_t const weight = (2 * bytes + 7) / 8;
+    std::uint64_t const least = static_cast<std::uint64_t>(Generated::Elements);
+    return static_cast<Generated>(weight < least ? least : weight);
+}
 
 struct ReaderState
 {

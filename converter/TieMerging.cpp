@@ -83,6 +83,39 @@ void consider(InpNode const& slave, std::vector<InpNode> const& nodes, std::uint
     }
 }
 
+constexpr double min_tolerance = 1e-6;
+
+/// Axis-aligned box around finite points.
+struct Box
+{
+    double lo[3] = {INFINITY, INFINITY, INFINITY};
+    double hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+
+    bool empty() const { return lo[0] > hi[0]; }
+    void add(InpNode const& n)
+    {
+        double const p[3] = {n.x, n.y, n.z};
+        for (int a = 0; a < 3; ++a)
+        {
+            lo[a] = std::min(lo[a], p[a]);
+            hi[a] = std::max(hi[a], p[a]);
+        }
+    }
+    void add(Box const& other)
+    {
+        for (int a = 0; a < 3; ++a)
+        {
+            lo[a] = std::min(lo[a], other.lo[a]);
+            hi[a] = std::max(hi[a], other.hi[a]);
+        }
+    }
+    /// Length of the diagonal, without overflow in the squares.
+    double diagonal() const
+    {
+        return std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
+    }
+};
+
 struct CellKey
 {
     std::int64_t i, j, k;
@@ -168,18 +201,62 @@ std::span<int const> tieFaceNodes(int dimension, int node_count, int face)
     return {};
 }
 
-double tieTolerance(std::vector<InpNode> const& nodes)
+double tieTolerance(std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& slaves,
+                    std::set<std::uint64_t> const& masters)
 {
     double largest = 0.0;
-    for (auto const& n : nodes)
+    for (auto const* surface : {&slaves, &masters})
     {
-        for (double const c : {n.x, n.y, n.z})
+        for (auto const number : *surface)
         {
-            if (std::abs(c) > largest)
-                largest = std::abs(c);
+            if (number < 1 || number > nodes.size())
+                continue;
+            auto const& n = nodes[number - 1];
+            for (double const c : {n.x, n.y, n.z})
+            {
+                if (std::abs(c) > largest)
+                    largest = std::abs(c);
+            }
         }
     }
-    return std::max(0.001 * largest, 1e-6);
+    return std::max(0.001 * largest, min_tolerance);
+}
+
+std::string unusableTieTolerance(std::vector<InpNode> const& nodes,
+                                 std::set<std::uint64_t> const& slaves,
+                                 std::set<std::uint64_t> const& masters, double tolerance)
+{
+    if (!std::isfinite(tolerance))
+        return "is not finite";
+    // The rule: a tolerance that reaches from any corner of the box around
+    // both surfaces' nodes to the opposite one would pair every slave with
+    // some master, however far apart the surfaces are: it no longer tells
+    // touching surfaces from distant ones. That happens when the surfaces
+    // lie more than a thousand times their own size from the origin. The
+    // floor of 1e-6 is a fixed distance and always used; with a surface
+    // that has no usable node nothing can pair, and nothing is refused.
+    if (tolerance <= min_tolerance)
+        return {};
+    auto const box = [&nodes](std::set<std::uint64_t> const& surface)
+    {
+        Box b;
+        for (auto const number : surface)
+        {
+            if (number >= 1 && number <= nodes.size() && isFinite(nodes[number - 1]))
+                b.add(nodes[number - 1]);
+        }
+        return b;
+    };
+    Box const slave_box = box(slaves);
+    Box const master_box = box(masters);
+    if (slave_box.empty() || master_box.empty())
+        return {};
+    Box both = slave_box;
+    both.add(master_box);
+    double const extent = both.diagonal();
+    if (tolerance >= extent)
+        return fmt::format("reaches across both surfaces (their nodes span {:.2e})", extent);
+    return {};
 }
 
 std::vector<std::uint64_t> resolveTieElementSet(InpModel const& model, CombinedMesh const& combined,
@@ -256,57 +333,46 @@ std::set<std::uint64_t> collectSurfaceNodes(InpModel const& model, CombinedMesh 
     return nodes;
 }
 
-std::vector<std::pair<std::uint64_t, std::uint64_t>>
-pairTiedNodesExhaustive(std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& slaves,
-                        std::set<std::uint64_t> const& masters, double tolerance)
-{
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
-    std::uint64_t const count = nodes.size();
-    for (auto const s : slaves)
-    {
-        if (s < 1 || s > count)
-            continue;
-        std::uint64_t best = 0;
-        double best_distance = 0.0;
-        for (auto const t : masters)
-        {
-            if (t < 1 || t > count || t == s)
-                continue;
-            consider(nodes[s - 1], nodes, t, tolerance, best, best_distance);
-        }
-        if (best != 0)
-            pairs.emplace_back(s, best);
-    }
-    return pairs;
-}
-
-std::vector<std::pair<std::uint64_t, std::uint64_t>>
+std::optional<std::vector<std::pair<std::uint64_t, std::uint64_t>>>
 pairTiedNodes(std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& slaves,
               std::set<std::uint64_t> const& masters, double tolerance)
 {
-    // Without a finite positive tolerance there is no grid to hash into.
-    if (!std::isfinite(tolerance) || !(tolerance > 0.0))
-        return pairTiedNodesExhaustive(nodes, slaves, masters, tolerance);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
+    // Nothing is strictly closer than a tolerance of 0 (or NaN).
+    if (!(tolerance > 0.0))
+        return pairs;
+    if (!std::isfinite(tolerance))
+        return std::nullopt;
 
     std::uint64_t const count = nodes.size();
+    auto const usable = [&nodes, count](std::uint64_t number)
+    { return number >= 1 && number <= count && isFinite(nodes[number - 1]); };
+
     // Cells of (slightly more than) twice the tolerance: along each axis a
     // master closer than the tolerance lies in the slave's cell or in the
     // one neighbour on the side of the cell's middle the slave is on, so 8
-    // cells hold every candidate. The margin covers the rounding of the
-    // coordinate / cell-size quotients, which stay small (below 1e9).
-    double const cell = 2.0 * tolerance * (1.0 + 1e-6);
-    double constexpr max_quotient = 1e9;
+    // cells hold every candidate. Cells are made larger where needed to
+    // keep every coordinate / cell-size quotient below 1e8: the cell
+    // indices cannot overflow, and the margin covers the quotients'
+    // rounding. (With the tolerance of a tie the quotients stay below 500.)
+    double largest = 0.0;
+    for (auto const* surface : {&slaves, &masters})
+    {
+        for (auto const number : *surface)
+        {
+            if (!usable(number))
+                continue;
+            auto const& n = nodes[number - 1];
+            largest = std::max({largest, std::abs(n.x), std::abs(n.y), std::abs(n.z)});
+        }
+    }
+    double const cell = std::max(2.0 * tolerance * (1.0 + 1e-6), largest / 1e8);
     struct Scaled
     {
         double q[3];
     };
     auto const scaled = [cell](InpNode const& n) {
         return Scaled{{n.x / cell, n.y / cell, n.z / cell}};
-    };
-    auto const hashable = [](Scaled const& s)
-    {
-        return std::abs(s.q[0]) < max_quotient && std::abs(s.q[1]) < max_quotient &&
-               std::abs(s.q[2]) < max_quotient;
     };
     auto const keyOf = [](Scaled const& s)
     {
@@ -322,20 +388,11 @@ pairTiedNodes(std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& 
         std::uint64_t number;
     };
     std::vector<Entry> entries;
-    std::vector<std::uint64_t> unhashed_masters;
     entries.reserve(masters.size());
     for (auto const t : masters)
     {
-        if (t < 1 || t > count)
-            continue;
-        auto const& n = nodes[t - 1];
-        if (!isFinite(n))
-            continue; // never closer than a finite tolerance to anything
-        auto const s = scaled(n);
-        if (hashable(s))
-            entries.push_back({keyOf(s), t});
-        else
-            unhashed_masters.push_back(t);
+        if (usable(t))
+            entries.push_back({keyOf(scaled(nodes[t - 1])), t});
     }
     std::sort(entries.begin(), entries.end(),
               [](Entry const& a, Entry const& b)
@@ -354,54 +411,44 @@ pairTiedNodes(std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& 
         begin = end;
     }
 
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
+    // Work bound: on average 256 candidate masters per slave, and up to
+    // 2^20 candidates in all for small surfaces. An ordinary tie, whose
+    // tolerance is well below the spacing of its nodes, sees a handful.
+    std::uint64_t const budget = 256 * static_cast<std::uint64_t>(slaves.size()) + (1u << 20);
+    std::uint64_t candidates = 0;
     for (auto const s : slaves)
     {
-        if (s < 1 || s > count)
+        if (!usable(s))
             continue;
         auto const& slave = nodes[s - 1];
-        if (!isFinite(slave))
-            continue;
         std::uint64_t best = 0;
         double best_distance = 0.0;
         auto const scaled_slave = scaled(slave);
-        if (hashable(scaled_slave))
+        auto const c = keyOf(scaled_slave);
+        std::int64_t side[3];
+        for (int a = 0; a < 3; ++a)
         {
-            auto const c = keyOf(scaled_slave);
-            std::int64_t side[3];
-            for (int a = 0; a < 3; ++a)
-            {
-                double const f = scaled_slave.q[a] - std::floor(scaled_slave.q[a]);
-                side[a] = f < 0.5 ? -1 : 1;
-            }
-            for (std::int64_t di : {std::int64_t{0}, side[0]})
-                for (std::int64_t dj : {std::int64_t{0}, side[1]})
-                    for (std::int64_t dk : {std::int64_t{0}, side[2]})
+            double const f = scaled_slave.q[a] - std::floor(scaled_slave.q[a]);
+            side[a] = f < 0.5 ? -1 : 1;
+        }
+        for (std::int64_t di : {std::int64_t{0}, side[0]})
+            for (std::int64_t dj : {std::int64_t{0}, side[1]})
+                for (std::int64_t dk : {std::int64_t{0}, side[2]})
+                {
+                    auto const found = cells.find({c.i + di, c.j + dj, c.k + dk});
+                    if (found == cells.end())
+                        continue;
+                    auto const [first, last] = found->second;
+                    candidates += last - first;
+                    if (candidates > budget)
+                        return std::nullopt;
+                    for (auto e = first; e < last; ++e)
                     {
-                        auto const found = cells.find({c.i + di, c.j + dj, c.k + dk});
-                        if (found == cells.end())
-                            continue;
-                        for (auto e = found->second.first; e < found->second.second; ++e)
-                        {
-                            auto const t = entries[e].number;
-                            if (t != s)
-                                consider(slave, nodes, t, tolerance, best, best_distance);
-                        }
+                        auto const t = entries[e].number;
+                        if (t != s)
+                            consider(slave, nodes, t, tolerance, best, best_distance);
                     }
-        }
-        else
-        {
-            for (auto const& e : entries)
-            {
-                if (e.number != s)
-                    consider(slave, nodes, e.number, tolerance, best, best_distance);
-            }
-        }
-        for (auto const t : unhashed_masters)
-        {
-            if (t != s)
-                consider(slave, nodes, t, tolerance, best, best_distance);
-        }
+                }
         if (best != 0)
             pairs.emplace_back(s, best);
     }
@@ -411,7 +458,6 @@ pairTiedNodes(std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& 
 std::map<std::uint64_t, std::uint64_t> mergeTiedNodes(InpModel const& model, CombinedMesh& combined)
 {
     auto const element_offsets = buildElementOffsetMap(model);
-    double const tolerance = tieTolerance(combined.nodes);
 
     std::map<std::uint64_t, std::uint64_t> merge_map;
     for (auto const& tie : model.ties)
@@ -422,10 +468,24 @@ std::map<std::uint64_t, std::uint64_t> mergeTiedNodes(InpModel const& model, Com
         ZEB_INFO("  Slave surface '{:s}': {:d} nodes", tie.slave, slaves.size());
         ZEB_INFO("  Master surface '{:s}': {:d} nodes", tie.master, masters.size());
 
-        auto const pairs = pairTiedNodes(combined.nodes, slaves, masters, tolerance);
-        for (auto const& [s, t] : pairs)
+        double const tolerance = tieTolerance(combined.nodes, slaves, masters);
+        std::optional<std::vector<std::pair<std::uint64_t, std::uint64_t>>> pairs;
+        auto problem = unusableTieTolerance(combined.nodes, slaves, masters, tolerance);
+        if (problem.empty())
+        {
+            pairs = pairTiedNodes(combined.nodes, slaves, masters, tolerance);
+            if (!pairs)
+                problem = "is far coarser than the spacing of the surface nodes";
+        }
+        if (!pairs)
+        {
+            ZEB_WARN("Tie '{:s}' not applied: its tolerance {:.2e} {:s}", tie.name, tolerance,
+                     problem);
+            continue;
+        }
+        for (auto const& [s, t] : *pairs)
             merge_map[s] = t;
-        ZEB_INFO("  Merged {:d} node pairs (tolerance={:.2e})", pairs.size(), tolerance);
+        ZEB_INFO("  Merged {:d} node pairs (tolerance={:.2e})", pairs->size(), tolerance);
     }
     if (merge_map.empty())
         return merge_map;

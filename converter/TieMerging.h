@@ -37,9 +37,19 @@ struct CombinedMesh
 /// mid-side nodes of the face's edges. Empty when there is no such face.
 std::span<int const> tieFaceNodes(int dimension, int node_count, int face);
 
-/// Distance below which a slave node merges: 0.001 of the largest absolute
-/// coordinate, at least 1e-6.
-double tieTolerance(std::vector<InpNode> const& nodes);
+/// Distance below which a slave node of a tie merges: 0.001 of the largest
+/// absolute coordinate among the nodes of the tie's two surfaces (numbers as
+/// in pairTiedNodes), at least 1e-6. Nodes elsewhere in the model do not
+/// count, so a far-away node that no surface uses cannot widen it.
+double tieTolerance(std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& slaves,
+                    std::set<std::uint64_t> const& masters);
+
+/// Why `tolerance` cannot be used to pair the two surfaces, empty when it
+/// can: it is not finite, or it reaches across the whole box around both
+/// surfaces' nodes, so that every slave would find every master.
+std::string unusableTieTolerance(std::vector<InpNode> const& nodes,
+                                 std::set<std::uint64_t> const& slaves,
+                                 std::set<std::uint64_t> const& masters, double tolerance);
 
 /// 0-based positions in the combined element list of an element set
 /// (assembly set, combined instance set, model set).
@@ -59,19 +69,22 @@ std::set<std::uint64_t> collectSurfaceNodes(InpModel const& model,
 /// (slave, master) for every slave number (ascending) that has a master
 /// strictly closer than `tolerance`: the nearest one, the smallest number on
 /// equal distances, never the slave itself. Numbers are 1-based positions
-/// in `nodes`; numbers outside the list are ignored.
-std::vector<std::pair<std::uint64_t, std::uint64_t>> pairTiedNodes(
-    std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& slaves,
-    std::set<std::uint64_t> const& masters, double tolerance);
-
-/// The same pairs found by comparing every slave with every master.
-std::vector<std::pair<std::uint64_t, std::uint64_t>> pairTiedNodesExhaustive(
+/// in `nodes`; numbers outside the list and nodes with a coordinate that is
+/// not finite are ignored.
+///
+/// The masters are looked up in a grid of cells about twice the tolerance,
+/// so the work grows with the number of masters near each slave. When that
+/// exceeds a bound linear in the slave count (the tolerance is far coarser
+/// than the spacing of the masters), or the tolerance is not finite, the
+/// result is empty: no pairing is given rather than a quadratic search.
+std::optional<std::vector<std::pair<std::uint64_t, std::uint64_t>>> pairTiedNodes(
     std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& slaves,
     std::set<std::uint64_t> const& masters, double tolerance);
 
 /// Merges the tied surfaces of every tie of the model into `combined`:
 /// element node references are redirected, merged nodes removed and
-/// collapsed elements dropped. Returns slave number -> number of the node
+/// collapsed elements dropped. Each tie has its own tolerance; a tie whose
+/// tolerance cannot be used is not applied (warning naming it). Returns slave number -> number of the node
 /// that replaces it (always a node that stays). Chains of merges are
 /// followed to their end; in a cycle the smallest number stays.
 std::map<std::uint64_t, std::uint64_t> mergeTiedNodes(InpModel const& model,

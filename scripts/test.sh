@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs all tests with ctest.
 # With CI=true: warnings are errors, and the tests also run once under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets run
-# for a bounded time.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets
+# replay their regression inputs and fuzz with a fixed seed for a fixed
+# number of runs (scripts/fuzz.sh ci).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 ci=${CI:-false}
@@ -32,6 +33,6 @@ if [[ "$ci" == "true" ]]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite sanitize -DCMAKE_BUILD_TYPE=Debug -DINP2VELD_SANITIZE=ON
   if [[ -x "$root/scripts/fuzz.sh" ]]; then
-    "$root/scripts/fuzz.sh" 60
+    "$root/scripts/fuzz.sh" ci
   fi
 fi

@@ -501,7 +501,7 @@ B.Left, A.Right
     EXPECT_THAT(b.log, HasSubstr("info: Processing Tie constraint: T1\n"
                                  "info:   Slave surface 'B.Left': 4 nodes\n"
                                  "info:   Master surface 'A.Right': 4 nodes\n"
-                                 "info:   Merged 4 node pairs (tolerance=4.00e-03)\n"
+                                 "info:   Merged 4 node pairs (tolerance=2.00e-03)\n"
                                  "info: After Tie merging: 20 nodes (4 removed)\n"
                                  "info: Building mesh: 20 nodes, 4 elements\n"
                                  "info: Mesh created: 20 nodes, 4 elements, dimension 3\n"));

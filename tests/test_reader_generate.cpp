@@ -123,6 +123,87 @@ TEST(ReaderNgen, RefusedAndIgnoredLines)
                                       "nodes per line; line ignored: 1, 20000000\n"));
 }
 
+TEST(ReaderNgen, LabelCountsAndWrappingLabels)
+{
+    // Node labels 1, 11, 2^64 - 6 and 999999999999999 exist; each line is
+    // read on its own.
+    std::string const nodes = "*Node\n1, 0., 0., 0.\n11, 10., 0., 0.\n"
+                              "18446744073709551610, 0., 0., 0.\n"
+                              "999999999999999, 1., 0., 0.\n*Ngen\n";
+    struct Case
+    {
+        std::string line;
+        std::vector<std::uint64_t> labels; // generated nodes
+        std::string refusal;               // part of the error line, empty if none
+    };
+    for (auto const& c : std::vector<Case>{
+             {"1, 11, 3", {4, 7, 10}, ""},
+             {"1, 11, 10", {}, ""},
+             {"1, 11, 11", {}, ""},
+             {"11, 1, 5", {}, ""},
+             {"11, 1, 0", {}, ""},
+             {"18446744073709551610, 1, 5", {}, ""}, // 2^64 - 1: no wrap
+             // 2^64 + 1 wraps to 1, below the end label 11
+             {"18446744073709551610, 11, 7", {}, "NGEN labels wrap past the largest label"},
+             {"1, 18446744073709551610, 18446744073709551600",
+              {},
+              "NGEN labels wrap past the largest label"},
+             {"1, 999999999999999, 1", {}, "generation exceeds the limit of 1250000 nodes"},
+             {"1, 999999999999999, 800000000", {}, ""}}) // 1249999 nodes, admitted
+    {
+        LogCapture log;
+        auto const model = readDeck(nodes + c.line + "\n");
+        std::vector<std::uint64_t> generated;
+        for (std::size_t i = 4; i < model.nodes.size() && generated.size() < 10; ++i)
+        {
+            generated.push_back(model.nodes[i].id);
+        }
+        if (c.line == "1, 999999999999999, 800000000")
+        {
+            EXPECT_EQ(model.nodes.size(), 4u + 1249999u);
+            EXPECT_EQ(model.nodes.back().id, std::uint64_t{1} + std::uint64_t{1249999} * 800000000);
+            continue;
+        }
+        EXPECT_EQ(generated, c.labels) << c.line;
+        if (c.refusal.empty())
+        {
+            EXPECT_THAT(log.text(), Not(HasSubstr("error"))) << c.line;
+        }
+        else
+        {
+            EXPECT_THAT(log.text(), HasSubstr("error: deck.inp:7: " + c.refusal)) << c.line;
+        }
+    }
+}
+
+TEST(ReaderNgen, ManyRefusedLinesAreEachRefusedOnce)
+{
+    std::string deck = "*Node\n1, 0., 0., 0.\n999999999999999, 1., 0., 0.\n*Ngen, nset=L\n";
+    for (int i = 0; i < 3000; ++i)
+    {
+        deck += i % 3 == 0 ? "1, 999999999999999, 1\n"
+                : i % 3 == 1 ? "1, 999999999999999, 0\n"
+                             : "2, 999999999999999, 1\n";
+    }
+    LogCapture log;
+    auto const model = readDeck(deck);
+    EXPECT_EQ(model.nodes.size(), 2u);
+    EXPECT_EQ(model.nsets.count("L"), 0u);
+    auto const text = log.text();
+    auto const occurrences = [&text](std::string const& what)
+    {
+        std::size_t n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(occurrences("generation exceeds the limit of 1250000 nodes per line"), 1000u);
+    EXPECT_EQ(occurrences("NGEN with increment 0 never ends"), 1000u);
+    EXPECT_EQ(occurrences("NGEN: endpoint nodes 2 and/or 999999999999999 not found"), 1000u);
+}
+
 TEST(ReaderNfill, FillsBetweenSortedSets)
 {
     LogCapture log;
@@ -275,6 +356,52 @@ ELGEN: node increments default to 0; the set starts with the seed
                           "per line; line ignored: 70, 100000, 1, 1, 100000\n"));
     EXPECT_THAT(log.text(), HasSubstr("error: deck.inp:18: ELGEN element count overflows; "
                                       "line ignored: 70, -1, 1, 1, 3\n"));
+}
+
+TEST(ReaderElgen, CopiesWeighByTheirNodesAndTypeName)
+{
+    // Weight per copy in set entries: twice the record (64 bytes), the node
+    // labels and a type name longer than 15 characters, at least 32.
+    std::string const long_type(2000, 'C');
+    std::string twenty_nodes = "1";
+    for (int i = 1; i <= 20; ++i)
+    {
+        twenty_nodes += ", " + std::to_string(i);
+    }
+    struct Case
+    {
+        std::string element_keyword;
+        std::string seed;
+        std::string refused_line;
+        std::uint64_t per_line_limit;
+    };
+    for (auto const& c : std::vector<Case>{
+             {"*Element, type=T3D2", "1, 1, 2", "1, 400000", 312500},      // 32
+             {"*Element, type=C3D20R", twenty_nodes, "1, 200000", 178571}, // 56
+             {"*Element, type=" + long_type, "1, 1, 2", "1, 20000", 19193}})  // 521
+    {
+        LogCapture log;
+        auto const model = readDeck(c.element_keyword + "\n" + c.seed + "\n*Elgen, elset=E\n" +
+                                    c.refused_line + "\n1, 3\n");
+        ASSERT_EQ(model.elements.size(), 3u) << c.per_line_limit;
+        EXPECT_EQ(model.elements[2].type, model.elements[0].type);
+        EXPECT_THAT(model.elsets.at("E"), ElementsAre(1u, 2u, 3u));
+        // One refusal for the line, which does not repeat the type name.
+        EXPECT_THAT(log.text(), HasSubstr("\nerror: deck.inp:4: generation exceeds the limit of " +
+                                          std::to_string(c.per_line_limit) +
+                                          " elements per line; line ignored: " +
+                                          c.refused_line + "\n"));
+        EXPECT_EQ(log.text().find("error"), log.text().rfind("error"));
+        EXPECT_THAT(log.text(), Not(HasSubstr("CCCCCCCC")));
+    }
+
+    // The deck's budget: 20,000,000 / 521 = 38387 such copies in all.
+    LogCapture log;
+    auto const model = readDeck("*Element, type=" + long_type +
+                                "\n1, 1, 2\n*Elgen\n1, 19000\n1, 19000\n1, 400\n1, 387\n");
+    EXPECT_EQ(model.elements.size(), 1u + 18999u + 18999u + 386u);
+    EXPECT_THAT(log.text(), HasSubstr("error: deck.inp:6: generation would exceed the limit of "
+                                      "38387 elements per deck; line ignored: 1, 400\n"));
 }
 
 TEST(ReaderGeneration, GenerationDeckSummary)

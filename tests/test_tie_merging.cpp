@@ -6,6 +6,7 @@
 
 #include "DomainTestModels.h"
 #include "LogCapture.h"
+#include "TiePairingReference.h"
 #include "MeshLib/Elements/Elements.h"
 #include "MeshLib/Node.h"
 #include "converter/DomainMesh.h"
@@ -17,6 +18,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using ::testing::Optional;
 using MergeMap = std::map<std::uint64_t, std::uint64_t>;
 
 namespace
@@ -52,6 +54,41 @@ std::set<std::uint64_t> nodeNumbers(CombinedMesh const& combined)
     return numbers;
 }
 
+/// Two slabs of (n-1) x (n-1) unit C3D8 elements, "Lower" at z = 0..1 and
+/// "Upper" at z = 1 + gap..2 + gap, tied with Upper's bottom face ("Bottom",
+/// n * n slave nodes) onto Lower's top face ("Top").
+InpModel tiedSlabs(int n, double gap)
+{
+    InpModel model;
+    InpPart part;
+    auto number = [n](int i, int j, int k)
+    { return static_cast<std::uint64_t>(k * n * n + j * n + i + 1); };
+    for (int k = 0; k < 2; ++k)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                part.nodes.push_back(node(number(i, j, k), i, j, k));
+    std::uint64_t id = 0;
+    for (int j = 0; j + 1 < n; ++j)
+    {
+        for (int i = 0; i + 1 < n; ++i)
+        {
+            part.elements.push_back(element(
+                ++id, "C3D8",
+                {number(i, j, 0), number(i + 1, j, 0), number(i + 1, j + 1, 0), number(i, j + 1, 0),
+                 number(i, j, 1), number(i + 1, j, 1), number(i + 1, j + 1, 1),
+                 number(i, j + 1, 1)}));
+            part.elsets["All"].push_back(id);
+        }
+    }
+    model.parts["Slab"] = part;
+    model.instances["Lower"] = instanceOf("Lower", "Slab");
+    model.instances["Upper"] = instanceOf("Upper", "Slab", {0, 0, 1 + gap});
+    model.surfaces["Top"].faces = {{"Lower.All", "S2"}};
+    model.surfaces["Bottom"].faces = {{"Upper.All", "S1"}};
+    model.ties = {tie("Glue", "Bottom", "Top")};
+    return model;
+}
+
 /// Every node an element refers to is still in the combined node list.
 void expectNoDanglingReferences(CombinedMesh const& combined)
 {
@@ -64,6 +101,8 @@ void expectNoDanglingReferences(CombinedMesh const& combined)
 
 TEST(TieMerging, TouchingCubesMergeTheSlaveFaceIntoTheMasterFace)
 {
+    // The tolerance comes from the two faces (largest coordinate 1, or
+    // 1.0005 with the gap), not from B's far corner at x = 2.
     for (double const gap : {0.0, 0.0005})
     {
         auto const m = merge(twoCubeTieModel(gap));
@@ -73,7 +112,7 @@ TEST(TieMerging, TouchingCubesMergeTheSlaveFaceIntoTheMasterFace)
                   "info: Processing Tie constraint: T1\n"
                   "info:   Slave surface 'B-Left': 4 nodes\n"
                   "info:   Master surface 'A-Right': 4 nodes\n"
-                  "info:   Merged 4 node pairs (tolerance=2.00e-03)\n"
+                  "info:   Merged 4 node pairs (tolerance=1.00e-03)\n"
                   "info: After Tie merging: 12 nodes (4 removed)\n");
         ASSERT_EQ(m.combined.elements.size(), 2u);
         EXPECT_THAT(m.combined.elements[1].nodes, ElementsAre(2, 10, 11, 3, 6, 14, 15, 7));
@@ -85,16 +124,30 @@ TEST(TieMerging, GapWiderThanTheToleranceMergesNothing)
 {
     auto const m = merge(twoCubeTieModel(0.01));
     EXPECT_THAT(m.merge_map, IsEmpty());
-    EXPECT_THAT(m.log, HasSubstr("info:   Merged 0 node pairs (tolerance=2.01e-03)\n"));
+    EXPECT_THAT(m.log, HasSubstr("info:   Merged 0 node pairs (tolerance=1.01e-03)\n"));
     EXPECT_THAT(m.log, Not(HasSubstr("After Tie merging")));
     EXPECT_EQ(m.combined.nodes.size(), 16u);
 }
 
-TEST(TieMerging, ToleranceIsAThousandthOfTheLargestCoordinateAtLeast1e6)
+TEST(TieMerging, ToleranceIsAThousandthOfTheLargestSurfaceCoordinateAtLeast1e6)
 {
-    EXPECT_EQ(tieTolerance({}), 1e-6);
-    EXPECT_EQ(tieTolerance({node(1, 0.0005, -0.0009, 0)}), 1e-6);
-    EXPECT_DOUBLE_EQ(tieTolerance({node(1, 1, -3, 2), node(2, NAN, 0, 0)}), 0.003);
+    std::vector<InpNode> const nodes = {node(1, 0.0005, -0.0009, 0), node(2, 1, -3, 2),
+                                        node(3, NAN, 0, 0), node(4, 1e300, 0, 0)};
+    struct Case
+    {
+        std::set<std::uint64_t> slaves, masters;
+        double tolerance;
+    };
+    for (auto const& c : std::vector<Case>{{{}, {}, 1e-6},
+                                           {{1}, {}, 1e-6},
+                                           {{1}, {2, 3}, 0.003},
+                                           {{2}, {1}, 0.003},
+                                           {{1, 99}, {3}, 1e-6},  // NaN and unknown numbers
+                                           {{4}, {1}, 1e297}})
+    {
+        EXPECT_DOUBLE_EQ(tieTolerance(nodes, c.slaves, c.masters), c.tolerance)
+            << testing::PrintToString(c.slaves) << testing::PrintToString(c.masters);
+    }
 
     // A tiny model: tolerance 1e-6, a 5e-7 gap merges, 2e-6 does not.
     auto tiny = [](double gap)
@@ -113,6 +166,68 @@ TEST(TieMerging, ToleranceIsAThousandthOfTheLargestCoordinateAtLeast1e6)
     EXPECT_THAT(close.log, HasSubstr("Merged 4 node pairs (tolerance=1.00e-06)"));
     auto const apart = merge(tiny(2e-6));
     EXPECT_THAT(apart.log, HasSubstr("Merged 0 node pairs (tolerance=1.00e-06)"));
+}
+
+TEST(TieMerging, FarNodeOutsideTheSurfacesDoesNotWidenTheTolerance)
+{
+    // A node at 1e300 that no surface (and no element) uses; the blocks are
+    // 9 apart. Taken from the whole model, the tolerance would be 1e297 and
+    // glue them.
+    auto model = twoCubeTieModel(9.0);
+    model.parts["Cube"].nodes.push_back(node(9, 1e300, 0, 0));
+    auto const m = merge(model);
+    EXPECT_THAT(m.merge_map, IsEmpty());
+    EXPECT_THAT(m.log, HasSubstr("info:   Merged 0 node pairs (tolerance=1.00e-02)\n"));
+    EXPECT_THAT(m.log, Not(HasSubstr("warning")));
+}
+
+TEST(TieMerging, TieWithAnUnusableToleranceIsNotApplied)
+{
+    struct Case
+    {
+        std::string name;
+        InpModel model;
+        std::string warning;
+    };
+    std::vector<Case> cases;
+    {
+        // Two cubes 9 apart, 1e5 from the origin: the tolerance 100 would
+        // pair every slave with a master.
+        auto model = twoCubeTieModel(9.0);
+        model.instances["A"] = instanceOf("A", "Cube", {1e5, 0, 0});
+        model.instances["B"] = instanceOf("B", "Cube", {1e5 + 10, 0, 0});
+        cases.push_back({"far from the origin", model,
+                         "warning: Tie 'T1' not applied: its tolerance 1.00e+02 reaches across "
+                         "both surfaces (their nodes span 9.11e+00)\n"});
+    }
+    {
+        auto model = twoCubeTieModel(0.0);
+        model.parts["Cube"].nodes[0].x = INFINITY;  // on B-Left
+        cases.push_back({"infinite coordinate", model,
+                         "warning: Tie 'T1' not applied: its tolerance inf is not finite\n"});
+    }
+    {
+        // One slave node at 1e300 makes the tolerance 1e297: every other
+        // node falls into one grid cell.
+        auto model = tiedSlabs(41, 0.0);
+        model.parts["Slab"].nodes[0].x = 1e300;
+        cases.push_back({"outlier on a surface", model,
+                         "warning: Tie 'Glue' not applied: its tolerance 1.00e+297 is far coarser "
+                         "than the spacing of the surface nodes\n"});
+    }
+    for (auto const& c : cases)
+    {
+        auto const m = merge(c.model);
+        EXPECT_THAT(m.merge_map, IsEmpty()) << c.name;
+        EXPECT_THAT(m.log, HasSubstr(c.warning)) << c.name;
+        EXPECT_THAT(m.log, Not(HasSubstr("Merged"))) << c.name;
+        EXPECT_EQ(m.combined.nodes.size(), combineDeckMesh(c.model, {}).nodes.size()) << c.name;
+    }
+
+    // Without the outlier the slabs merge face to face.
+    auto const slabs = merge(tiedSlabs(41, 0.0));
+    EXPECT_EQ(slabs.merge_map.size(), 41u * 41u);
+    EXPECT_THAT(slabs.log, HasSubstr("Merged 1681 node pairs (tolerance=4.00e-02)"));
 }
 
 TEST(TieMerging, FaceLabels)
@@ -330,11 +445,15 @@ TEST(TiePairing, NearestStrictlyWithinToleranceSmallestNumberOnEqualDistance)
                                         node(4, 0.3, 0.4), node(5, 1, 0), node(6, 9, 9)};
     // Slave 1: masters 2, 3 and 4 all at 0.5; 2 wins. Slave 6: none.
     EXPECT_THAT(pairTiedNodes(nodes, {1, 6, 7}, {4, 3, 2, 99}, 0.6),
-                ElementsAre(std::pair<std::uint64_t, std::uint64_t>{1, 2}));
+                Optional(ElementsAre(std::pair<std::uint64_t, std::uint64_t>{1, 2})));
     // Exactly at the tolerance is not close enough.
-    EXPECT_THAT(pairTiedNodes(nodes, {1}, {5}, 1.0), IsEmpty());
+    EXPECT_THAT(pairTiedNodes(nodes, {1}, {5}, 1.0), Optional(IsEmpty()));
     EXPECT_THAT(pairTiedNodes(nodes, {1}, {5}, std::nextafter(1.0, 2.0)),
-                ElementsAre(std::pair<std::uint64_t, std::uint64_t>{1, 5}));
+                Optional(ElementsAre(std::pair<std::uint64_t, std::uint64_t>{1, 5})));
+    // Nothing is closer than 0 or NaN; an infinite tolerance gives no pairing.
+    EXPECT_THAT(pairTiedNodes(nodes, {1}, {5}, 0.0), Optional(IsEmpty()));
+    EXPECT_THAT(pairTiedNodes(nodes, {1}, {5}, NAN), Optional(IsEmpty()));
+    EXPECT_EQ(pairTiedNodes(nodes, {1}, {5}, INFINITY), std::nullopt);
 }
 
 TEST(TiePairing, MastersJustInsideTheToleranceAcrossCellBoundaries)
@@ -353,7 +472,7 @@ TEST(TiePairing, MastersJustInsideTheToleranceAcrossCellBoundaries)
                     node(1, base, base, base),
                     node(2, base + shift[0], base + shift[1], base + shift[2])};
                 EXPECT_THAT(pairTiedNodes(nodes, {1}, {2}, tolerance),
-                            ElementsAre(std::pair<std::uint64_t, std::uint64_t>{1, 2}))
+                            Optional(ElementsAre(std::pair<std::uint64_t, std::uint64_t>{1, 2})))
                     << base << " " << axis << " " << sign;
             }
         }
@@ -395,8 +514,89 @@ TEST(TiePairing, GridFindsTheSamePairsAsComparingEveryPair)
             if (pick_master(random))
                 masters.insert(i);
         }
-        auto const expected = pairTiedNodesExhaustive(nodes, slaves, masters, tolerance);
+        auto const expected = tie_reference::pairTiedNodes(nodes, slaves, masters, tolerance);
         EXPECT_FALSE(expected.empty());
-        EXPECT_EQ(pairTiedNodes(nodes, slaves, masters, tolerance), expected) << round;
+        EXPECT_THAT(pairTiedNodes(nodes, slaves, masters, tolerance), Optional(expected)) << round;
+    }
+}
+
+TEST(TiePairing, GridMatchesTheReferenceFarFromTheOriginAndWithTieTolerances)
+{
+    std::mt19937_64 random(271828);
+    struct Case
+    {
+        double offset;
+        double step;
+        double tolerance;  // 0: the tie tolerance of the chosen sets
+    };
+    for (auto const& c : std::vector<Case>{
+             {1e3, 1e-9 / 7, 1e-9},  // coordinate / tolerance above 1e8: cells are widened
+             {1e12, 1e-4, 1e-3},     // the lattice is rounded to the coordinates' precision
+             {-2e4, 0.3, 0},         // tolerance 20, about 70 lattice steps
+             {1e3, 0.3, 0},          // tolerance about three lattice steps
+             {0, 1e-7, 0}})          // tolerance at its floor of 1e-6
+    {
+        std::uniform_int_distribution<int> coordinate(-10, 10);
+        std::uniform_int_distribution<int> layer(-1, 1);
+        std::vector<InpNode> nodes;
+        for (std::uint64_t i = 1; i <= 300; ++i)
+        {
+            nodes.push_back(node(i, c.offset + coordinate(random) * c.step,
+                                 c.offset + coordinate(random) * c.step,
+                                 layer(random) * c.step));
+        }
+        std::set<std::uint64_t> slaves, masters;
+        std::bernoulli_distribution pick(0.5);
+        for (std::uint64_t i = 1; i <= 300; ++i)
+        {
+            if (pick(random))
+                slaves.insert(i);
+            if (pick(random))
+                masters.insert(i);
+        }
+        double const tolerance =
+            c.tolerance > 0 ? c.tolerance : tieTolerance(nodes, slaves, masters);
+        auto const expected = tie_reference::pairTiedNodes(nodes, slaves, masters, tolerance);
+        EXPECT_FALSE(expected.empty()) << c.offset;
+        EXPECT_THAT(pairTiedNodes(nodes, slaves, masters, tolerance), Optional(expected))
+            << c.offset << " " << c.step;
+    }
+}
+
+TEST(TiePairing, RefusedOnlyWhenMastersCrowdTheGridCells)
+{
+    // n x n masters with spacing 1 and the same slaves 0.1 above them.
+    auto const faces = [](int n, double tolerance)
+    {
+        std::vector<InpNode> nodes;
+        std::set<std::uint64_t> slaves, masters;
+        for (int face = 0; face < 2; ++face)
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i)
+                {
+                    nodes.push_back(node(nodes.size() + 1, i, j, face * 0.1));
+                    (face ? slaves : masters).insert(nodes.size());
+                }
+        return pairTiedNodes(nodes, slaves, masters, tolerance);
+    };
+    struct Case
+    {
+        int n;
+        double tolerance;
+        bool paired;
+    };
+    for (auto const& c : std::vector<Case>{{40, 0.5, true},    // one master within reach
+                                           {40, 3.0, true},    // ~150 masters per slave
+                                           {20, 1e6, true},    // small: 400 x 400 in all
+                                           {120, 3.0, true},   // ~150 per slave
+                                           {120, 6.0, false},  // ~600 per slave
+                                           {120, 1e6, false}})
+    {
+        auto const pairs = faces(c.n, c.tolerance);
+        ASSERT_EQ(pairs.has_value(), c.paired) << c.n << " " << c.tolerance;
+        if (pairs)
+        {
+            EXPECT_EQ(pairs->size(), static_cast<std::size_t>(c.n * c.n));
+        }
     }
 }
