@@ -69,7 +69,7 @@ int convert(std::string const& input_path, std::string const& output_directory,
         return 1;
     }
 
-    ExportPlan plan = planExport(model, stem);
+    ExportPlan plan = planExport(model, stem, options.all_sets);
     exportSubMeshes(plan, *assembly.mesh, model, assembly.node_numbers,
                     assembly.element_numbers, output_directory, std::move(domain_cells));
 

@@ -53,6 +53,18 @@ public:
         return i;
     }
 
+    /// A mesh asked for besides those of the conditions: written, not
+    /// listed, and an element set written even when it is a single layer.
+    void extra(MeshSource source, std::string const& set, std::string const& name)
+    {
+        bool const is_new = !index_.contains({static_cast<int>(source), set});
+        std::size_t const i = mesh(source, set, name, false);
+        if (is_new)
+            plan_.meshes[i].listed = false;
+        if (source == MeshSource::ElementSet)
+            plan_.meshes[i].whole_set = true;
+    }
+
     void use(std::size_t mesh, ConditionRef const& ref, std::string description)
     {
         plan_.meshes[mesh].conditions.push_back({ref, std::move(description)});
@@ -192,7 +204,63 @@ std::size_t ExportPlan::conditionsLeftOut() const
     return n;
 }
 
-ExportPlan planExport(InpModel const& model, std::string const& stem)
+namespace
+{
+/// The names of a kind of set of the deck: the model's, the assembly's,
+/// and "instance.set" for the sets of every instance and of its part.
+std::set<std::string> everySet(InpModel const& model, InpSetMap InpModel::*model_sets,
+                               std::map<std::string, InpAssemblySet> InpModel::*assembly_sets,
+                               InpSetMap InpInstance::*instance_sets,
+                               InpSetMap InpPart::*part_sets)
+{
+    std::set<std::string> names;
+    for (auto const& [name, set] : model.*model_sets)
+        names.insert(name);
+    for (auto const& [name, set] : model.*assembly_sets)
+        names.insert(name);
+    for (auto const& [instance_name, instance] : model.instances)
+    {
+        for (auto const& [name, set] : instance.*instance_sets)
+            names.insert(instance_name + "." + name);
+        if (auto const part = model.parts.find(instance.part); part != model.parts.end())
+        {
+            for (auto const& [name, set] : part->second.*part_sets)
+                names.insert(instance_name + "." + name);
+        }
+    }
+    return names;
+}
+
+bool isGeneratedSet(std::string const& name)
+{
+    return name.empty() || name.front() == '_';
+}
+
+/// Every set and element surface of the deck, as meshes the project does
+/// not list (unless a condition uses them as well).
+void planEverySet(Planner& planner, InpModel const& model, std::string const& stem)
+{
+    for (auto const& name : everySet(model, &InpModel::nsets, &InpModel::assembly_nsets,
+                                     &InpInstance::nsets, &InpPart::nsets))
+    {
+        if (!isGeneratedSet(name))
+            planner.extra(MeshSource::NodeSet, name, MeshNames::nodeSetMeshName(stem, name));
+    }
+    for (auto const& name : everySet(model, &InpModel::elsets, &InpModel::assembly_elsets,
+                                     &InpInstance::elsets, &InpPart::elsets))
+    {
+        if (!isGeneratedSet(name))
+            planner.extra(MeshSource::ElementSet, name, MeshNames::volumeMeshName(stem, name));
+    }
+    for (auto const& [name, surface] : model.surfaces)
+    {
+        if (!surface.node_based)
+            planner.extra(MeshSource::Surface, name, MeshNames::surfaceMeshName(stem, name));
+    }
+}
+} // namespace
+
+ExportPlan planExport(InpModel const& model, std::string const& stem, bool all_sets)
 {
     Planner planner(model, stem);
 
@@ -347,6 +415,10 @@ ExportPlan planExport(InpModel const& model, std::string const& stem)
             }
             planner.use(mesh, {ConditionKind::Dflux, s + 1, i}, text);
         }
+    }
+    if (all_sets)
+    {
+        planEverySet(planner, model, stem);
     }
     return planner.finish();
 }

@@ -77,8 +77,11 @@ struct PlannedMesh
     /// For a surface the deck does not define: the single face of the load
     /// (element set and face label) that the mesh is cut from.
     std::optional<InpSurface> derived_surface;
-    /// Listed in the project's meshes section (volumes are written only).
+    /// Listed in the project's meshes section (volumes, and the sets written
+    /// only because every set was asked for, are written only).
     bool listed = true;
+    /// An element set written even when it is a single layer of elements.
+    bool whole_set = false;
     std::vector<PlannedCondition> conditions;
 
     MeshState state = MeshState::Planned;
@@ -111,7 +114,11 @@ private:
 /// conditions use it. File names are fixed here and unique within the run
 /// (see MeshNames::uniqueFileNames); a load whose label names no face the
 /// converter reads gets a mesh in the state SkippedLabel.
-ExportPlan planExport(InpModel const& model, std::string const& stem);
+///
+/// With `all_sets`, the plan also holds a mesh of every node set, element
+/// set and element-based surface of the deck, those of the parts through
+/// their instances ("instance.set"); the project does not list them.
+ExportPlan planExport(InpModel const& model, std::string const& stem, bool all_sets = false);
 
 /// "written", or why not: "the set selects no node of the domain", ...
 std::string describeState(PlannedMesh const& mesh);

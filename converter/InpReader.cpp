@@ -20,36 +20,6 @@ namespace InpReaderDetail
 {
 using InpFields::trim;
 
-namespace
-{
-struct OpenedDeck
-{
-    std::unique_ptr<std::istream> stream; ///< null when the file cannot be read
-    std::string error;                    ///< the system's reason then
-};
-
-/// Opens a deck file for reading; a directory is refused (it opens as a
-/// stream on some systems but holds no deck).
-OpenedDeck openDeckStream(std::string const& path)
-{
-    OpenedDeck opened;
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error))
-    {
-        opened.error = std::strerror(EISDIR);
-        return opened;
-    }
-    errno = 0;
-    auto stream = std::make_unique<std::ifstream>(path, std::ios::binary);
-    if (!stream->is_open())
-    {
-        opened.error = std::strerror(errno != 0 ? errno : ENOENT);
-        return opened;
-    }
-    opened.stream = std::move(stream);
-    return opened;
-}
-} // namespace
 
 LineKind classify(std::string_view trimmed)
 {
@@ -180,7 +150,7 @@ void DeckLines::include(std::string const& path, Line const& at)
                 *source.name));
         }
     }
-    auto stream = openDeckStream(name);
+    auto stream = openDeck(name);
     if (!stream.stream)
     {
         throw std::runtime_error(fmt::format("{:s}: cannot open included file '{:s}': {:s}",

@@ -214,7 +214,7 @@ private:
             notMade(i, MeshState::EmptySelection, "the set has no element in the domain");
             return;
         }
-        if (auto mesh = createVolumeSubMesh(domain_, planned.name, elements))
+        if (auto mesh = createVolumeSubMesh(domain_, planned.name, elements, planned.whole_set))
         {
             bool const is_view = !mesh->ownsItems();
             write(i, std::move(mesh), is_view ? domain_cells : nullptr);

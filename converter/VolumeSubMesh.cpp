@@ -236,7 +236,7 @@ std::unique_ptr<MeshLib::Mesh> withMaterialIDs(MeshLib::Mesh const& domain,
 
 std::unique_ptr<MeshLib::Mesh>
 createVolumeSubMesh(MeshLib::Mesh const& domain, std::string const& name,
-                    std::vector<std::uint64_t> const& element_indices)
+                    std::vector<std::uint64_t> const& element_indices, bool keep_single_layer)
 {
     // The distinct valid indices in ascending order, through a flag per
     // domain element.
@@ -261,7 +261,7 @@ createVolumeSubMesh(MeshLib::Mesh const& domain, std::string const& name,
     // elements.
     if (whole_domain && everyNodeUsed(domain))
     {
-        if (!wholeDomainHasInteriorNode(domain, is_selected))
+        if (!keep_single_layer && !wholeDomainHasInteriorNode(domain, is_selected))
         {
             logSingleLayer(name, selected_count);
             return nullptr;
@@ -277,8 +277,7 @@ createVolumeSubMesh(MeshLib::Mesh const& domain, std::string const& name,
             selected.push_back(domain.getElement(i));
     }
 
-    auto const node_use = nodeUse(domain, selected);
-    if (!hasInteriorNode(domain, is_selected, node_use))
+    if (!keep_single_layer && !hasInteriorNode(domain, is_selected, nodeUse(domain, selected)))
     {
         logSingleLayer(name, selected.size());
         return nullptr;
