@@ -1,12 +1,88 @@
 #include "BaseLib/Logging.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
 namespace BaseLib
 {
-std::shared_ptr<spdlog::logger> console = spdlog::stdout_color_mt("inp2veld");
+namespace
+{
+std::atomic<std::size_t> error_count{0};
+
+bool isControl(char const c)
+{
+    auto const u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\t') || u == 0x7f;
+}
+
+/// spdlog's logger that counts the error and critical lines it logs and
+/// escapes control bytes in every message before any sink sees it, so each
+/// sink (the console and any added later) gets the same clean line.
+class ConsoleLogger final : public spdlog::logger
+{
+public:
+    using spdlog::logger::logger;
+
+protected:
+    void sink_it_(spdlog::details::log_msg const& msg) override
+    {
+        if (msg.level == spdlog::level::err || msg.level == spdlog::level::critical)
+        {
+            error_count.fetch_add(1, std::memory_order_relaxed);
+        }
+        std::string_view const payload(msg.payload.data(), msg.payload.size());
+        if (std::none_of(payload.begin(), payload.end(), isControl))
+        {
+            spdlog::logger::sink_it_(msg);
+            return;
+        }
+        std::string const escaped = printable(payload);
+        spdlog::details::log_msg clean = msg;
+        clean.payload = spdlog::string_view_t(escaped.data(), escaped.size());
+        spdlog::logger::sink_it_(clean);
+    }
+};
+
+std::shared_ptr<spdlog::logger> makeConsole()
+{
+    auto logger = std::make_shared<ConsoleLogger>(
+        "inp2veld", std::make_shared<spdlog::sinks::stdout_color_sink_mt>());
+    spdlog::initialize_logger(logger); // registered like spdlog's own factories do
+    return logger;
+}
+} // namespace
+
+std::shared_ptr<spdlog::logger> console = makeConsole();
+
+std::size_t loggedErrorCount()
+{
+    return error_count.load(std::memory_order_relaxed);
+}
+
+std::string printable(std::string_view const text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(text.size());
+    for (char const c : text)
+    {
+        if (isControl(c))
+        {
+            auto const u = static_cast<unsigned char>(c);
+            shown += "\\x";
+            shown += hex[u >> 4];
+            shown += hex[u & 0xf];
+        }
+        else
+        {
+            shown += c;
+        }
+    }
+    return shown;
+}
 
 void setConsoleLogLevel(std::string const& level_string)
 {

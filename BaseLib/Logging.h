@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <spdlog/spdlog.h>
 #include <stdexcept>
@@ -19,6 +20,17 @@ void setConsoleLogLevel(std::string const& level_string);
 
 /// Level, line pattern "%^%l:%$ %v" and the logger error handler.
 void initZEBLogger(std::string const& level_string);
+
+/// The number of error and critical lines the console has logged since the
+/// program started. A stage that reports a failure only in the log is seen
+/// by the caller as this count growing.
+std::size_t loggedErrorCount();
+
+/// `text` with every control byte (below 0x20 except tab, and 0x7f) written
+/// as an escape such as "\x1b", so names from a deck or a path cannot move
+/// the cursor or retitle a terminal. The console applies this to every
+/// message it logs.
+std::string printable(std::string_view text);
 
 namespace detail
 {
