@@ -512,7 +512,7 @@ TEST(ProjectXml, DeckNamesAreEscaped)
     EXPECT_THAT(text, HasSubstr("<curve>&lt;R&gt;</curve>"));
     EXPECT_THAT(text, HasSubstr("<name>&lt;R&gt;</name>"));
     EXPECT_THAT(text,
-                HasSubstr(dirichlet("model_A&amp;B&lt;1&gt;", "0", "bc_A&amp;B&lt;1&gt;_dof1")));
+                HasSubstr(dirichlet("model_A&amp;B_1_", "0", "bc_A&amp;B&lt;1&gt;_dof1")));
     EXPECT_THAT(text, HasSubstr("<parameter>cload_A&amp;B&lt;1&gt;_dof2</parameter>"));
     EXPECT_EQ(escapeXmlText("plain-Name_1.x\"'"), "plain-Name_1.x\"'");
 }
