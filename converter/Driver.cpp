@@ -1,6 +1,7 @@
 #include "converter/Driver.h"
 
 #include "BaseLib/Logging.h"
+#include "BaseLib/OutputFile.h"
 #include "MeshLib/Mesh.h"
 #include "converter/DomainExport.h"
 #include "converter/DomainMesh.h"
@@ -23,7 +24,16 @@ namespace
 {
 int convert(std::string const& input_path, std::string const& output_directory)
 {
+    auto const errors_before = BaseLib::loggedErrorCount();
     std::string const stem = fileStem(input_path);
+    for (auto const& output : {outputPath(output_directory, domainMeshFileName(stem)),
+                               outputPath(output_directory, stem + ".prj")})
+    {
+        if (BaseLib::refuseOutputOverInput(output, input_path))
+        {
+            return 1;
+        }
+    }
     InpModel model = readInpFile(input_path);
 
     NumberMap node_number_map;
@@ -56,11 +66,20 @@ int convert(std::string const& input_path, std::string const& output_directory)
                                      sub_meshes.written_meshes};
     writeProjectFile(model, context, sub_meshes.material_ids);
 
-    ZEB_INFO("=== Conversion complete ===");
+    // Stages report what they could not write in the log and go on.
+    auto const errors = BaseLib::loggedErrorCount() - errors_before;
+    if (errors > 0)
+    {
+        ZEB_ERR("Conversion finished with {:d} error(s)", errors);
+    }
+    else
+    {
+        ZEB_INFO("=== Conversion complete ===");
+    }
     ZEB_INFO("Domain:    {:s}", outputPath(output_directory, domainMeshFileName(stem)));
     ZEB_INFO("Sub-meshes: {:d}", sub_meshes.written_meshes.size());
     ZEB_INFO("PRJ:       {:s}", outputPath(output_directory, stem + ".prj"));
-    return 0;
+    return errors > 0 ? 1 : 0;
 }
 } // namespace
 

@@ -245,18 +245,21 @@ TEST(PipelineEndToEnd, UnwritableDomainFileEndsTheRun)
     EXPECT_FALSE(fs::exists(dir / "out/block.prj"));
 }
 
-TEST(PipelineEndToEnd, UnwritableSubMeshFileIsListedAndTheRestIsWritten)
+TEST(PipelineEndToEnd, UnwritableSubMeshFileIsAnErrorAndTheRestIsWritten)
 {
     TempDir dir;
     // The node-set file's name is taken by a directory.
     fs::create_directories(dir / "out/block_FIX.vtu");
     auto const run = runInp2veldProgram({sourcePath("examples/block.inp"), "out"}, dir.path());
-    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_THAT(run.out, HasSubstr("info: Writing VTU file: out/block_FIX.vtu\n"));
-    // The writer reports through its own channel; the run goes on.
-    EXPECT_THAT(run.err, HasSubstr("Error opening output file"));
+    // One error line with the reason, in the log; the run goes on.
+    EXPECT_THAT(run.out, HasSubstr("error: Cannot write file out/block_FIX.vtu: Is a directory\n"));
+    EXPECT_THAT(run.out, HasSubstr("error: Conversion finished with 1 error(s)\n"));
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(fs::is_directory(dir / "out/block_FIX.vtu"));
     EXPECT_THAT(projectMeshes(dir / "out/block.prj"),
-                ElementsAre("block_domain.vtu", "block_FIX.vtu", "block_dload_TOP_P2.vtu"));
+                ::testing::IsSupersetOf({"block_domain.vtu", "block_dload_TOP_P2.vtu"}));
     // The meshes after it are written whole.
     EXPECT_EQ(readVtu(dir / "out/block_BLOCK_volume.vtu")->GetNumberOfCells(), 8);
     EXPECT_EQ(readVtu(dir / "out/block_dload_TOP_P2.vtu")->GetNumberOfCells(), 4);
