@@ -6,5 +6,6 @@ int main(int argc, char* argv[])
 {
     BaseLib::keepFreedMemoryForReuse();
     MeshLib::runVtkLoopsOnCallingThread();
+    MeshLib::sendVtkMessagesToLog();
     return runInp2veld(argc, argv);
 }

@@ -1,10 +1,9 @@
 #include "BaseLib/Logging.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <map>
-#include <spdlog/details/null_mutex.h>
-#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
 namespace BaseLib
@@ -14,24 +13,49 @@ namespace
 std::atomic<std::size_t> warning_count{0};
 std::atomic<std::size_t> error_count{0};
 
-/// Counts the warning and error lines the console writes; writes nothing.
-class CountingSink final : public spdlog::sinks::base_sink<spdlog::details::null_mutex>
+bool isControl(char const c)
 {
+    auto const u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\t') || u == 0x7f;
+}
+
+/// spdlog's logger that counts the warning, error and critical lines it logs and
+/// escapes control bytes in every message before any sink sees it, so each
+/// sink (the console and any added later) gets the same clean line.
+class ConsoleLogger final : public spdlog::logger
+{
+public:
+    using spdlog::logger::logger;
+
 protected:
-    void sink_it_(spdlog::details::log_msg const& message) override
+    void sink_it_(spdlog::details::log_msg const& msg) override
     {
-        if (message.level == spdlog::level::warn)
-            ++warning_count;
-        else if (message.level >= spdlog::level::err && message.level < spdlog::level::off)
-            ++error_count;
+        if (msg.level == spdlog::level::warn)
+        {
+            warning_count.fetch_add(1, std::memory_order_relaxed);
+        }
+        else if (msg.level == spdlog::level::err || msg.level == spdlog::level::critical)
+        {
+            error_count.fetch_add(1, std::memory_order_relaxed);
+        }
+        std::string_view const payload(msg.payload.data(), msg.payload.size());
+        if (std::none_of(payload.begin(), payload.end(), isControl))
+        {
+            spdlog::logger::sink_it_(msg);
+            return;
+        }
+        std::string const escaped = printable(payload);
+        spdlog::details::log_msg clean = msg;
+        clean.payload = spdlog::string_view_t(escaped.data(), escaped.size());
+        spdlog::logger::sink_it_(clean);
     }
-    void flush_() override {}
 };
 
 std::shared_ptr<spdlog::logger> makeConsole()
 {
-    auto logger = spdlog::stdout_color_mt("inp2veld");
-    logger->sinks().push_back(std::make_shared<CountingSink>());
+    auto logger = std::make_shared<ConsoleLogger>(
+        "inp2veld", std::make_shared<spdlog::sinks::stdout_color_sink_mt>());
+    spdlog::initialize_logger(logger); // registered like spdlog's own factories do
     return logger;
 }
 } // namespace
@@ -40,12 +64,34 @@ std::shared_ptr<spdlog::logger> console = makeConsole();
 
 std::size_t warningsLogged()
 {
-    return warning_count.load();
+    return warning_count.load(std::memory_order_relaxed);
 }
 
 std::size_t errorsLogged()
 {
-    return error_count.load();
+    return error_count.load(std::memory_order_relaxed);
+}
+
+std::string printable(std::string_view const text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(text.size());
+    for (char const c : text)
+    {
+        if (isControl(c))
+        {
+            auto const u = static_cast<unsigned char>(c);
+            shown += "\\x";
+            shown += hex[u >> 4];
+            shown += hex[u & 0xf];
+        }
+        else
+        {
+            shown += c;
+        }
+    }
+    return shown;
 }
 
 void setConsoleLogLevel(std::string const& level_string)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <spdlog/spdlog.h>
 #include <stdexcept>
@@ -21,9 +22,17 @@ void setConsoleLogLevel(std::string const& level_string);
 void initZEBLogger(std::string const& level_string);
 
 /// How many lines the console logged at warning level, and at error or
-/// critical level, since the program started. Threads may log meanwhile.
+/// critical level, since the program started. A stage that reports a
+/// failure only in the log is seen by the caller as the error count growing.
+/// Threads may log meanwhile.
 std::size_t warningsLogged();
 std::size_t errorsLogged();
+
+/// `text` with every control byte (below 0x20 except tab, and 0x7f) written
+/// as an escape such as "\x1b", so names from a deck or a path cannot move
+/// the cursor or retitle a terminal. The console applies this to every
+/// message it logs.
+std::string printable(std::string_view text);
 
 namespace detail
 {

@@ -2,6 +2,7 @@
 
 #include "BaseLib/LogReport.h"
 #include "BaseLib/Logging.h"
+#include "BaseLib/OutputFile.h"
 #include "MeshLib/Mesh.h"
 #include "converter/CommandLine.h"
 #include "converter/DomainExport.h"
@@ -39,9 +40,17 @@ namespace
 int convert(std::string const& input_path, std::string const& output_directory,
             ConversionOptions const& options)
 {
-    std::string const stem = fileStem(input_path);
     std::size_t const warnings_before = BaseLib::warningsLogged();
     std::size_t const errors_before = BaseLib::errorsLogged();
+    std::string const stem = fileStem(input_path);
+    for (auto const& output : {outputPath(output_directory, domainMeshFileName(stem)),
+                               outputPath(output_directory, stem + ".prj")})
+    {
+        if (BaseLib::refuseOutputOverInput(output, input_path))
+        {
+            return 1;
+        }
+    }
 
     InpModel model = readInpFile(input_path);
     // The assembly takes the deck's own node and element lists, and frees
@@ -92,12 +101,24 @@ int convert(std::string const& input_path, std::string const& output_directory,
     report.warnings = BaseLib::warningsLogged() - warnings_before;
     report.errors = BaseLib::errorsLogged() - errors_before;
     logRunReport(report);
-    // The closing lines show in a quiet run too.
-    ZEB_REPORT("=== Conversion complete ===");
+    // The closing lines show in a quiet run too. Stages report what they
+    // could not write in the log and go on: any error line fails the run.
+    if (report.errors > 0)
+    {
+        ZEB_ERR("Conversion finished with {:d} error(s)", report.errors);
+    }
+    else
+    {
+        ZEB_REPORT("=== Conversion complete ===");
+    }
     ZEB_REPORT("Domain:    {:s}", outputPath(output_directory, domainMeshFileName(stem)));
     ZEB_REPORT("Sub-meshes: {:d} written, {:d} listed in the project", plan.written(),
                plan.listedAndWritten());
     ZEB_REPORT("PRJ:       {:s}", outputPath(output_directory, stem + ".prj"));
+    if (report.errors > 0)
+    {
+        return 1;
+    }
     return finishedStatus(ConversionReport{report.somethingLeftOut()}, options);
 }
 } // namespace

@@ -10,7 +10,9 @@ std::string safeFileName(std::string_view name)
     for (char& c : safe)
     {
         auto const u = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7f)
+        // Separators, what Windows forbids in names, and control characters.
+        if (std::string_view("/\\<>:\"|?*").find(c) != std::string_view::npos || u < 0x20 ||
+            u == 0x7f)
         {
             c = '_';
         }

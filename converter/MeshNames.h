@@ -5,15 +5,17 @@
 // same names, so both sides build them here and nowhere else.
 //
 // Names come from the deck, so every mesh name is made safe to use as a file
-// name inside the output directory: '/', '\\' and control characters become
-// '_'. Names without such characters are plain concatenations.
+// name inside the output directory: '/', '\\', the characters < > : " | ? *
+// and control characters become '_'. Names without such characters are plain
+// concatenations.
 
 #include <string>
 #include <string_view>
 
 namespace MeshNames
 {
-/// '/', '\\' and control characters replaced by '_'.
+/// '/', '\\', '<', '>', ':', '"', '|', '?', '*' and control characters
+/// replaced by '_'.
 std::string safeFileName(std::string_view name);
 
 /// ASCII lower case of every byte: names that differ only in case fold to

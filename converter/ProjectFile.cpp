@@ -3,16 +3,18 @@
 #include "BaseLib/Logging.h"
 #include "converter/AbaqusElementTypes.h"
 #include "converter/DomainMesh.h"
+#include "BaseLib/OutputFile.h"
 #include "converter/MeshNames.h"
 #include "converter/ProjectFileSections.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <locale>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -71,6 +73,62 @@ void warnAboutOtherProcedures(InpModel const& model, std::string const& process_
         }
     }
 }
+
+void warnAboutCleanedText(std::string_view text)
+{
+    ZEB_WARN("Characters not allowed in XML replaced by '_' in the project text '{:s}'", text);
+}
+
+/// The texts escapeXmlText() cleaned while a project file is written, to be
+/// reported once each when the file is done: a material name reaches the
+/// file in several places. Without a report in place, each cleaned text is
+/// reported at once.
+class CleanedTextReport
+{
+public:
+    CleanedTextReport() : enclosing_(std::exchange(current_, this)) {}
+    ~CleanedTextReport() { current_ = enclosing_; }
+    CleanedTextReport(CleanedTextReport const&) = delete;
+    CleanedTextReport& operator=(CleanedTextReport const&) = delete;
+
+    static void note(std::string_view text)
+    {
+        if (current_ == nullptr)
+        {
+            warnAboutCleanedText(text);
+            return;
+        }
+        auto& texts = current_->texts_;
+        if (std::find(texts.begin(), texts.end(), text) == texts.end())
+        {
+            texts.emplace_back(text);
+        }
+    }
+
+    /// One warning per cleaned text, in the order they were met.
+    void log() const
+    {
+        for (auto const& text : texts_)
+        {
+            warnAboutCleanedText(text);
+        }
+    }
+
+private:
+    static thread_local CleanedTextReport* current_;
+    CleanedTextReport* enclosing_;
+    std::vector<std::string> texts_;
+};
+thread_local CleanedTextReport* CleanedTextReport::current_ = nullptr;
+
+/// The characters of XML 1.0 among the bytes of an ISO-8859-1 document:
+/// all but the control characters below 0x20 other than tab, line feed and
+/// carriage return. (DEL and 0x80 to 0x9f are allowed characters.)
+bool isXmlCharacter(char const c)
+{
+    auto const u = static_cast<unsigned char>(c);
+    return u >= 0x20 || c == '\t' || c == '\n' || c == '\r';
+}
 } // namespace
 
 std::string indent(int level)
@@ -90,6 +148,7 @@ std::string escapeXmlText(std::string_view text)
 {
     std::string escaped;
     escaped.reserve(text.size());
+    bool cleaned = false;
     for (char const c : text)
     {
         switch (c)
@@ -104,8 +163,20 @@ std::string escapeXmlText(std::string_view text)
             escaped += "&gt;";
             break;
         default:
-            escaped += c;
+            if (isXmlCharacter(c))
+            {
+                escaped += c;
+            }
+            else
+            {
+                escaped += '_';
+                cleaned = true;
+            }
         }
+    }
+    if (cleaned)
+    {
+        CleanedTextReport::note(text);
     }
     return escaped;
 }
@@ -226,13 +297,14 @@ bool writeProjectFile(InpModel const& model, ProjectFileContext const& context,
     std::string const path = (context.output_directory / (context.stem + ".prj")).string();
     ZEB_INFO("Generating PRJ file: {:s}", path);
 
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    if (!out)
+    BaseLib::OutputFile file{std::filesystem::path(path)};
+    if (!file.isOpen())
     {
-        ZEB_ERR("Cannot open PRJ output file: {:s}", path);
         return false;
     }
+    std::ostream& out = file.stream();
     out.imbue(std::locale::classic());
+    CleanedTextReport cleaned;
 
     bool const thermal = isThermalModel(model);
     auto const types = context.element_types ? *context.element_types
@@ -261,7 +333,11 @@ bool writeProjectFile(InpModel const& model, ProjectFileContext const& context,
     ProjectFile::writeProcessVariablesSection(out, document);
     ProjectFile::writeSolversSections(out, document);
     out << "</VELDProject>\n";
-    out.close();
+    cleaned.log();
+    if (!file.commit())
+    {
+        return false;
+    }
 
     ZEB_INFO("PRJ file generated: {:s}", path);
     return true;

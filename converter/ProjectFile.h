@@ -32,11 +32,12 @@ struct ProjectFileContext
     std::vector<std::string> const* element_types = nullptr;
 };
 
-/// Writes <output_directory>/<stem>.prj. Returns false (after logging the
-/// error) when the file cannot be opened; write errors after opening are not
-/// detected. `material_ids` numbers the materials as the domain mesh's
-/// MaterialIDs do; a material missing from it counts as id 0. A condition
-/// whose mesh the plan did not write is left out with a warning naming it.
+/// Writes <output_directory>/<stem>.prj, whole or not at all (see
+/// BaseLib::OutputFile). Returns false, after logging the error with the
+/// system's reason, when it could not be written. `material_ids` numbers the
+/// materials as the domain mesh's MaterialIDs do; a material missing from it
+/// counts as id 0. A condition whose mesh the plan did not write is left
+/// out with a warning naming it.
 bool writeProjectFile(InpModel const& model, ProjectFileContext const& context,
                       std::map<std::string, std::int32_t> const& material_ids);
 
@@ -76,5 +77,7 @@ TimeStepping timeStepping(InpModel const& model, std::string const& process_type
 std::string formatNumber(double value);
 
 /// Text from the deck made safe as XML character data: '&', '<' and '>'
-/// become entity references; everything else is kept as it is.
+/// become entity references, and the control characters XML does not allow
+/// (all below 0x20 but tab, line feed and carriage return) become '_' with
+/// a warning naming the text; everything else is kept as it is.
 std::string escapeXmlText(std::string_view text);

@@ -113,6 +113,24 @@ inline ProgramRun runInp2veldProgram(std::vector<std::string> const& args,
     return run;
 }
 
+/// Runs the shell script `script` with sh in `working_dir`, with the path of
+/// the inp2veld executable in $INP2VELD, capturing standard output and
+/// standard error; the status is the script's.
+inline ProgramRun runShellScript(std::string const& script, fs::path const& working_dir)
+{
+    TempDir capture;
+    std::string const cmd = "cd " + shellQuote(working_dir.string()) +
+                            " && INP2VELD=" + shellQuote(INP2VELD_EXECUTABLE) + " sh -c " +
+                            shellQuote(script) + " >" + shellQuote((capture / "out").string()) +
+                            " 2>" + shellQuote((capture / "err").string());
+    int const raw = std::system(cmd.c_str());
+    ProgramRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = readFile(capture / "out");
+    run.err = readFile(capture / "err");
+    return run;
+}
+
 inline std::string testData(std::string const& name)
 {
     return std::string(INP2VELD_TEST_DATA_DIR) + "/" + name;

@@ -247,13 +247,19 @@ TEST(PipelineEndToEnd, UnwritableDomainFileEndsTheRun)
     EXPECT_FALSE(fs::exists(dir / "out/block.prj"));
 }
 
-TEST(PipelineEndToEnd, UnwritableSubMeshFileIsLeftOutAndTheRestIsWritten)
+TEST(PipelineEndToEnd, UnwritableSubMeshFileIsAnErrorLeftOutOfTheProject)
 {
     TempDir dir;
     // The node-set file's name is taken by a directory.
     fs::create_directories(dir / "out/block_FIX.vtu");
     auto const run = runInp2veldProgram({sourcePath("examples/block.inp"), "out"}, dir.path());
+    EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_THAT(run.out, HasSubstr("info: Writing VTU file: out/block_FIX.vtu\n"));
+    // One error line with the reason, in the log; the run goes on.
+    EXPECT_THAT(run.out, HasSubstr("error: Cannot write file out/block_FIX.vtu: Is a directory\n"));
+    EXPECT_THAT(run.out, HasSubstr("error: Conversion finished with 1 error(s)\n"));
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(fs::is_directory(dir / "out/block_FIX.vtu"));
     // The project names neither the file nor the conditions on it.
     EXPECT_THAT(projectMeshes(dir / "out/block.prj"),
                 ElementsAre("block_domain.vtu", "block_dload_TOP_P2.vtu"));

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <locale>
+#include <set>
 
 using namespace testing_helpers;
 using ::testing::HasSubstr;
@@ -515,15 +516,73 @@ TEST(ProjectXml, DeckNamesAreEscaped)
     m.steps[0].cloads = {{"A&B<1>", 2, 3.0}};
     std::string const text = render(m, {{"S&P", 0}});
 
-    EXPECT_THAT(text, HasSubstr("<mesh>model_A&amp;B&lt;1&gt;.vtu</mesh>"));
+    // The file name has '_' for the characters a file name may not hold.
+    EXPECT_THAT(text, HasSubstr("<mesh>model_A&amp;B_1_.vtu</mesh>"));
     EXPECT_THAT(text, HasSubstr("<youngs_modulus>E_S&amp;P</youngs_modulus>"));
     EXPECT_THAT(text, HasSubstr("<name>bc_A&amp;B&lt;1&gt;_dof1</name>"));
     EXPECT_THAT(text, HasSubstr("<curve>&lt;R&gt;</curve>"));
     EXPECT_THAT(text, HasSubstr("<name>&lt;R&gt;</name>"));
-    EXPECT_THAT(text,
-                HasSubstr(dirichlet("model_A&amp;B&lt;1&gt;", "0", "bc_A&amp;B&lt;1&gt;_dof1")));
+    EXPECT_THAT(text, HasSubstr(dirichlet("model_A&amp;B_1_", "0", "bc_A&amp;B&lt;1&gt;_dof1")));
     EXPECT_THAT(text, HasSubstr("<parameter>cload_A&amp;B&lt;1&gt;_dof2</parameter>"));
     EXPECT_EQ(escapeXmlText("plain-Name_1.x\"'"), "plain-Name_1.x\"'");
+}
+
+// XML 1.0 allows no control character but tab, line feed and carriage
+// return; every other byte of an ISO-8859-1 document is a character.
+TEST(ProjectXml, EscapeReplacesCharactersXmlDoesNotAllow)
+{
+    struct Case
+    {
+        std::string text;
+        std::string escaped;
+        bool warned;
+    };
+    for (auto const& c :
+         {Case{"a\x01"
+               "b\x1b[2J",
+               "a_b_[2J", true},
+          Case{std::string("nul\0", 4), "nul_", true}, Case{"<\x1f>&", "&lt;_&gt;&amp;", true},
+          Case{"tab\tlf\ncr\r", "tab\tlf\ncr\r", false},
+          Case{"del\x7f latin\xe9 c1\x85", "del\x7f latin\xe9 c1\x85", false}})
+    {
+        LogCapture log;
+        EXPECT_EQ(escapeXmlText(c.text), c.escaped);
+        if (c.warned)
+        {
+            EXPECT_EQ(log.text(),
+                      "warning: Characters not allowed in XML replaced by '_' in the project "
+                      "text '" +
+                          BaseLib::printable(c.text) + "'\n");
+        }
+        else
+        {
+            EXPECT_EQ(log.text(), "");
+        }
+    }
+}
+
+// A material name reaches the document in several texts; each cleaned text
+// is named in one warning only.
+TEST(ProjectXml, ControlCharactersInDeckNamesAreReplacedWithOneWarningPerText)
+{
+    InpModel m = modelWithElementTypes({"C3D8"});
+    std::string const name = "S\x01P\x1b";
+    m.materials[name].youngs_modulus = 1.0;
+    m.steps = {step("STATIC")};
+    LogCapture log;
+    std::string const text = render(m, {{name, 0}}); // well-formed, as render checks
+    EXPECT_THAT(text, HasSubstr("<youngs_modulus>E_S_P_</youngs_modulus>"));
+    EXPECT_THAT(text, HasSubstr("<name>E_S_P_</name>"));
+    std::vector<std::string> warnings;
+    for (auto const& line : splitLines(log.text()))
+    {
+        if (line.find("warning: Characters not allowed in XML") == 0)
+        {
+            warnings.push_back(line);
+        }
+    }
+    EXPECT_THAT(warnings, ::testing::Contains(HasSubstr("project text 'E_S\\x01P\\x1b'")));
+    EXPECT_EQ(std::set<std::string>(warnings.begin(), warnings.end()).size(), warnings.size());
 }
 
 TEST(ProjectFileOutput, UnopenableFileIsReportedAndNothingWritten)
@@ -536,8 +595,8 @@ TEST(ProjectFileOutput, UnopenableFileIsReportedAndNothingWritten)
     EXPECT_FALSE(writeProjectFile(staticModel3d(), context, {}));
     EXPECT_EQ(log.text(), "info: Generating PRJ file: " + path +
                               "\n"
-                              "error: Cannot open PRJ output file: " +
-                              path + "\n");
+                              "error: Cannot write file " +
+                              path + ": No such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 

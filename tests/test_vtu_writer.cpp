@@ -1,25 +1,3 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <vtkBase64OutputStream.h>
-#include <vtkCellData.h>
-#include <vtkDataArray.h>
-#include <vtkIdList.h>
-#include <vtkNew.h>
-#include <vtkPointData.h>
-#include <vtkPoints.h>
-#include <vtkUnstructuredGrid.h>
-#include <vtkXMLUnstructuredGridReader.h>
-#include <vtkXMLUnstructuredGridWriter.h>
-
-#include <algorithm>
-#include <cstdint>
-#include <filesystem>
-#include <memory>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include "LogCapture.h"
 #include "MeshLib/Elements/Elements.h"
 #include "MeshLib/Mesh.h"
@@ -29,6 +7,28 @@
 #include "MeshTestHelpers.h"
 #include "TestHelpers.h"
 #include "VtkTestHelpers.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <vtkBase64OutputStream.h>
+#include <vtkCellData.h>
+#include <vtkDataArray.h>
+#include <vtkIdList.h>
+#include <vtkLogger.h>
+#include <vtkNew.h>
+#include <vtkOutputWindow.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkUnstructuredGrid.h>
+#include <vtkXMLUnstructuredGridReader.h>
+#include <vtkXMLUnstructuredGridWriter.h>
 
 using MeshLib::CellType;
 using MeshLib::MeshItemType;
@@ -236,8 +236,12 @@ TEST(WriteVtuFile, UnwritablePathFailsAfterTheInfoLine)
     LogCapture log;
     VtkOutputCapture vtk;
     EXPECT_FALSE(MeshLib::writeVtuFile(*mesh, path.string()));
-    EXPECT_EQ(log.text(), "info: Writing VTU file: " + path.string() + "\n");
-    EXPECT_NE(vtk.text(), "");
+    EXPECT_EQ(log.text(), "info: Writing VTU file: " + path.string() +
+                              "\n"
+                              "error: Cannot write file " +
+                              path.string() + ": No such file or directory\n");
+    // The file could not be begun, so VTK had nothing to say.
+    EXPECT_EQ(vtk.text(), "");
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
@@ -367,4 +371,78 @@ TEST(BufferedBase64Stream, WriterGivesTheFilesOfVtksWriter)
                 << "data mode " << mode << ", compressed " << compress;
         }
     }
+}
+
+// A write that does not finish leaves the file at the path as it was and no
+// temporary file beside it.
+TEST(WriteVtuFile, FailedWriteLeavesTheOlderFileAsItWas)
+{
+    TempDir dir;
+    auto const mesh = makeAllKindsMesh();
+    mesh->getProperties().addPropertyVector<short>("shorts", MeshItemType::Cell);
+    auto const path = dir / "old.vtu";
+    testing_helpers::writeFile(path, "older file");
+    LogCapture log;
+    EXPECT_THROW(MeshLib::writeVtuFile(*mesh, path.string()), std::runtime_error);
+    EXPECT_EQ(readFile(path), "older file");
+    std::vector<std::string> names;
+    for (auto const& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_THAT(names, ::testing::ElementsAre("old.vtu"));
+}
+
+TEST(ConciseVtkMessage, KeepsOnlyTheMessage)
+{
+    struct Case
+    {
+        char const* report;
+        char const* line;
+    };
+    for (auto const& c : {
+             Case{"ERROR: In /build/IO/XML/vtkXMLWriter.cxx, line 637\n"
+                  "vtkXMLUnstructuredGridWriter (0x55d0c2a3b2c0): Error opening output file "
+                  "\"out/x.vtu\"\n\n",
+                  "Error opening output file \"out/x.vtu\""},
+             Case{"ERROR: In vtkExecutive.cxx, line 753\nvtkCompositeDataPipeline (0x5): "
+                  "Algorithm vtkReader returned failure for request: vtkInformation (0x6)\n"
+                  "  Debug: Off\n  Modified Time: 110\n\n",
+                  "Algorithm vtkReader returned failure for request: vtkInformation (0x6)"},
+             Case{"Warning: In vtkReader.cxx, line 12\nvtkReader (0x1): first  \r\nsecond\n",
+                  "first"},
+             Case{"Generic Warning: In /src/vtkObject.cxx, line 3\nplain words\n\n", "plain words"},
+             Case{"a single line", "a single line"},
+             Case{"", ""},
+         })
+    {
+        EXPECT_EQ(MeshLib::conciseVtkMessage(c.report), c.line) << c.report;
+    }
+}
+
+// VTK's own reports (here a reader's) become single log lines at their
+// level, and nothing reaches standard error.
+TEST(SendVtkMessagesToLog, ErrorsBecomeOneErrorLine)
+{
+    vtkSmartPointer<vtkOutputWindow> const previous = vtkOutputWindow::GetInstance();
+    auto const verbosity = vtkLogger::GetCurrentVerbosityCutoff();
+    MeshLib::sendVtkMessagesToLog();
+    LogCapture log;
+    ::testing::internal::CaptureStderr();
+    {
+        vtkNew<vtkXMLUnstructuredGridReader> reader;
+        reader->SetFileName("/nonexistent/in.vtu");
+        reader->Update();
+    }
+    std::string const err = ::testing::internal::GetCapturedStderr();
+    vtkOutputWindow::SetInstance(previous);
+    vtkLogger::SetStderrVerbosity(verbosity);
+
+    EXPECT_EQ(err, "");
+    auto const lines = testing_helpers::splitLines(log.text());
+    ASSERT_FALSE(lines.empty());
+    for (auto const& line : lines)
+    {
+        EXPECT_THAT(line, ::testing::StartsWith("error: VTK: "));
+        EXPECT_THAT(line, ::testing::Not(HasSubstr("vtkXMLUnstructuredGridReader (0x")));
+    }
+    EXPECT_THAT(log.text(), HasSubstr("/nonexistent/in.vtu"));
 }

@@ -1,22 +1,157 @@
 #include "MeshLib/Vtk/VtuInterface.h"
 
+#include <vtkCommand.h>
 #include <vtkErrorCode.h>
+#include <vtkExecutive.h>
 #include <vtkIdTypeArray.h>
+#include <vtkLogger.h>
 #include <vtkNew.h>
+#include <vtkObjectFactory.h>
+#include <vtkOutputWindow.h>
 #include <vtkUnstructuredGrid.h>
 #include <vtkXMLUnstructuredGridWriter.h>
 #include <vtkXMLWriter.h>
 
 #include "BaseLib/Logging.h"
+#include "BaseLib/OutputFile.h"
 #include "MeshLib/Mesh.h"
 #include "MeshLib/Vtk/VtkBufferedBase64Stream.h"
 #include "MeshLib/Vtk/VtkMappedMeshSource.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <type_traits>
 
 namespace MeshLib
 {
+namespace
+{
+/// Keeps the first error a VTK object reports. Observing its ErrorEvent
+/// also keeps the report out of VTK's output window.
+class VtkErrorRecorder : public vtkCommand
+{
+public:
+    static VtkErrorRecorder* New() { return new VtkErrorRecorder; }
+
+    void Execute(vtkObject* /*caller*/, unsigned long /*event*/, void* data) override
+    {
+        if (!failed)
+        {
+            failed = true;
+            message = data != nullptr ? conciseVtkMessage(static_cast<char const*>(data)) : "";
+        }
+    }
+
+    bool failed = false;
+    std::string message;
+};
+
+/// Why a write failed, as far as VTK tells: the system's reason when its
+/// error code is one, else VTK's own message.
+std::string vtkWriteFailure(unsigned long const code, VtkErrorRecorder const& errors)
+{
+    if (code != vtkErrorCode::NoError && code < vtkErrorCode::FirstVTKErrorCode)
+    {
+        return BaseLib::systemErrorText(static_cast<int>(code));
+    }
+    if (code == vtkErrorCode::OutOfDiskSpaceError)
+    {
+        return BaseLib::systemErrorText(ENOSPC);
+    }
+    if (!errors.message.empty())
+    {
+        return errors.message;
+    }
+    if (code != vtkErrorCode::NoError)
+    {
+        return "VTK error code " + std::to_string(code);
+    }
+    return "VTK's writer failed";
+}
+
+/// VTK's messages as one line each through the console: errors as errors,
+/// warnings as warnings.
+class VtkLogWindow : public vtkOutputWindow
+{
+public:
+    static VtkLogWindow* New();
+    vtkTypeMacro(VtkLogWindow, vtkOutputWindow)
+
+    void DisplayText(char const* text) override
+    {
+        ZEB_INFO("VTK: {:s}", conciseVtkMessage(text));
+    }
+    void DisplayErrorText(char const* text) override
+    {
+        ZEB_ERR("VTK: {:s}", conciseVtkMessage(text));
+    }
+    void DisplayWarningText(char const* text) override
+    {
+        ZEB_WARN("VTK: {:s}", conciseVtkMessage(text));
+    }
+    void DisplayGenericWarningText(char const* text) override
+    {
+        ZEB_WARN("VTK: {:s}", conciseVtkMessage(text));
+    }
+    void DisplayDebugText(char const* text) override
+    {
+        ZEB_DBUG("VTK: {:s}", conciseVtkMessage(text));
+    }
+
+protected:
+    VtkLogWindow() = default;
+    ~VtkLogWindow() override = default;
+
+private:
+    VtkLogWindow(VtkLogWindow const&) = delete;
+    void operator=(VtkLogWindow const&) = delete;
+};
+vtkStandardNewMacro(VtkLogWindow);
+}  // namespace
+
+std::string conciseVtkMessage(std::string_view text)
+{
+    // "ERROR: In <source file>, line <n>\n<class> (<address>): <message>\n"
+    // and, after some messages, a dump of the object over further lines.
+    bool first = true;
+    while (!text.empty())
+    {
+        auto const end = text.find('\n');
+        auto line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        bool const location = first && line.find(": In ") != std::string_view::npos &&
+                              line.find(", line ") != std::string_view::npos;
+        first = false;
+        if (location)
+        {
+            continue;
+        }
+        if (auto const open = line.find(" (0x"); open != std::string_view::npos)
+        {
+            if (auto const close = line.find("): ", open); close != std::string_view::npos)
+            {
+                line.remove_prefix(close + 3);  // the object that reported
+            }
+        }
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
+        {
+            line.remove_suffix(1);
+        }
+        if (!line.empty())
+        {
+            return std::string(line);
+        }
+    }
+    return {};
+}
+
+void sendVtkMessagesToLog()
+{
+    // VTK's logger would print the same messages to standard error itself.
+    vtkLogger::SetStderrVerbosity(vtkLogger::VERBOSITY_OFF);
+    vtkOutputWindow::SetInstance(vtkSmartPointer<VtkLogWindow>::New());
+}
+
 VtuCells::VtuCells(std::unique_ptr<VtuCellArrays> arrays) : arrays_(std::move(arrays)) {}
 VtuCells::~VtuCells() = default;
 
@@ -69,6 +204,12 @@ bool VtuInterface::write(std::string const& file_name)
         return false;
     }
 
+    BaseLib::OutputFile file{std::filesystem::path(file_name)};
+    if (!file.isOpen())
+    {
+        return false;
+    }
+
     vtkNew<VtkMappedMeshSource> source;
     source->setMesh(mesh_);
     if (cells_ != nullptr)
@@ -102,11 +243,15 @@ bool VtuInterface::write(std::string const& file_name)
         copy->DeepCopy(source->GetOutput());
         writer->SetInputData(copy);
     }
-    writer->SetFileName(file_name.c_str());
+    writer->SetFileName(file.temporaryPath().c_str());
     writer->SetHeaderTypeToUInt64();
+    // The writer's executive adds its own report of the failed request.
+    vtkNew<VtkErrorRecorder> errors;
+    writer->AddObserver(vtkCommand::ErrorEvent, errors);
+    writer->GetExecutive()->AddObserver(vtkCommand::ErrorEvent, errors);
 
-    // Some VTK versions report success from Write() even when the file
-    // could not be opened; the error code tells.
+    // VTK may report success from Write() after a failed write; its error
+    // code, the errors it reported and the end of the file tell.
     int const result = writer->Write();
     if (kept_cells_ != nullptr)
     {
@@ -117,7 +262,18 @@ bool VtuInterface::write(std::string const& file_name)
         arrays->element_count = mesh_->getElementCount();
         *kept_cells_ = std::make_shared<VtuCells const>(std::move(arrays));
     }
-    return result > 0 && writer->GetErrorCode() == vtkErrorCode::NoError;
+    auto const code = writer->GetErrorCode();
+    if (result <= 0 || code != vtkErrorCode::NoError || errors->failed)
+    {
+        file.abandon(vtkWriteFailure(code, *errors));
+        return false;
+    }
+    if (!file.endsWith("</VTKFile>\n"))
+    {
+        file.abandon("VTK's writer stopped before the end of the file");
+        return false;
+    }
+    return file.commit();
 }
 
 bool VtuInterface::write(std::filesystem::path const& file_path)

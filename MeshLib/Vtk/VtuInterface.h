@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace MeshLib
 {
@@ -100,6 +101,16 @@ bool writeVtuData(Mesh const& mesh, std::string const& path, VtuCells const* cel
 /// of its own; VTK's worker threads would only compete with them for the
 /// cores. Call before any VTK work starts.
 void runVtkLoopsOnCallingThread();
+
+/// Makes every message VTK reports outside a write (errors, warnings) one
+/// line of the console log, without VTK's source location and without
+/// anything written to standard error. Call once at start-up.
+void sendVtkMessagesToLog();
+
+/// A report of VTK's output window or error event as one line: its message,
+/// without the source location, the reporting object's class and address,
+/// and any dump of the object on the lines after.
+std::string conciseVtkMessage(std::string_view text);
 }  // namespace MeshLib
 
 using MeshLib::VtuInterface;
