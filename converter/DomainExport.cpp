@@ -112,7 +112,8 @@ std::string outputPath(std::string const& output_directory, std::string const& f
 DomainExportResult exportDomainMesh(MeshLib::Mesh& domain, InpModel const& model,
                                     NumberMap const& node_number_map, std::string const& stem,
                                     std::string const& output_directory,
-                                    std::shared_ptr<MeshLib::VtuCells const>* kept_cells)
+                                    std::shared_ptr<MeshLib::VtuCells const>* kept_cells,
+                                    bool compress)
 {
     DomainExportResult result;
     if (!model.node_temperatures.empty())
@@ -126,6 +127,6 @@ DomainExportResult exportDomainMesh(MeshLib::Mesh& domain, InpModel const& model
         result.temperature_ic = result.temperature_ic_from_conditions;
     }
     result.written = writeVtuFile(domain, outputPath(output_directory, domainMeshFileName(stem)),
-                                  kept_cells);
+                                  kept_cells, compress);
     return result;
 }

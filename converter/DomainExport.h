@@ -28,12 +28,13 @@ struct DomainExportResult
 /// Attaches the initial temperature field `temperature_ic` to the domain mesh
 /// where the deck asks for one (nodal temperatures, or differing TEMPERATURE
 /// initial conditions) and writes <stem>_domain.vtu into the output
-/// directory. With `kept_cells`, the file's cell arrays are kept there for a
-/// later file of the same elements.
+/// directory, zlib-compressed with `compress`. With `kept_cells`, the file's
+/// cell arrays are kept there for a later file of the same elements.
 DomainExportResult exportDomainMesh(MeshLib::Mesh& domain, InpModel const& model,
                                     NumberMap const& node_number_map, std::string const& stem,
                                     std::string const& output_directory,
-                                    std::shared_ptr<MeshLib::VtuCells const>* kept_cells = nullptr);
+                                    std::shared_ptr<MeshLib::VtuCells const>* kept_cells = nullptr,
+                                    bool compress = false);
 
 /// The domain mesh file name: <stem>_domain.vtu.
 std::string domainMeshFileName(std::string const& stem);

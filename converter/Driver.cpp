@@ -70,8 +70,9 @@ int convert(std::string const& input_path, std::string const& output_directory,
     // The domain file's cell arrays serve again for a volume of the whole
     // domain.
     std::shared_ptr<MeshLib::VtuCells const> domain_cells;
-    DomainExportResult const domain_file = exportDomainMesh(
-        *assembly.mesh, model, assembly.node_numbers, stem, output_directory, &domain_cells);
+    DomainExportResult const domain_file =
+        exportDomainMesh(*assembly.mesh, model, assembly.node_numbers, stem, output_directory,
+                         &domain_cells, options.compress);
     if (!domain_file.written)
     {
         ZEB_ERR("Failed to write domain VTU.");
@@ -80,7 +81,8 @@ int convert(std::string const& input_path, std::string const& output_directory,
 
     ExportPlan plan = planExport(model, stem, options.all_sets);
     exportSubMeshes(plan, *assembly.mesh, model, assembly.node_numbers,
-                    assembly.element_numbers, output_directory, std::move(domain_cells));
+                    assembly.element_numbers, output_directory, std::move(domain_cells),
+                    options.compress);
 
     ProjectFileContext const context{stem, output_directory, domainMeshFileName(stem), plan,
                                      domain_file.temperature_ic_from_conditions,

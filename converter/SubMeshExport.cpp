@@ -94,13 +94,16 @@ class PlanExecutor
 public:
     PlanExecutor(ExportPlan& plan, MeshLib::Mesh const& domain, InpModel const& model,
                  NumberMap const& node_numbers, NumberMap const& element_numbers,
-                 std::string const& output_directory)
+                 std::string const& output_directory, bool compress)
         : plan_(plan), domain_(domain), model_(model), node_numbers_(node_numbers),
           element_numbers_(element_numbers), output_directory_(output_directory),
           node_offsets_(buildNodeOffsetMap(model)), element_offsets_(buildElementOffsetMap(model)),
           context_{element_offsets_, element_numbers_},
           // About one domain's worth of copied meshes may wait for the writers.
-          writers_(domain.getNodeCount() + domain.getElementCount())
+          writers_(domain.getNodeCount() + domain.getElementCount(),
+                   [compress](MeshLib::Mesh const& mesh, std::string const& path,
+                              MeshLib::VtuCells const* cells)
+                   { return MeshLib::writeVtuData(mesh, path, cells, nullptr, compress); })
     {
     }
 
@@ -342,8 +345,9 @@ private:
 void exportSubMeshes(ExportPlan& plan, MeshLib::Mesh const& domain, InpModel const& model,
                      NumberMap const& node_number_map, NumberMap const& element_number_map,
                      std::string const& output_directory,
-                     std::shared_ptr<MeshLib::VtuCells const> domain_cells)
+                     std::shared_ptr<MeshLib::VtuCells const> domain_cells, bool compress)
 {
-    PlanExecutor(plan, domain, model, node_number_map, element_number_map, output_directory)
+    PlanExecutor(plan, domain, model, node_number_map, element_number_map, output_directory,
+                 compress)
         .run(std::move(domain_cells));
 }

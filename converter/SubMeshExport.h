@@ -23,7 +23,9 @@ class ExportPlan;
 /// built), and records in the plan whether each was written, and why not.
 /// `domain_cells`, the cell arrays of the domain file when kept, serve a
 /// volume of the whole domain; they are let go once the volumes are written.
+/// With `compress` the files are zlib-compressed.
 void exportSubMeshes(ExportPlan& plan, MeshLib::Mesh const& domain, InpModel const& model,
                      NumberMap const& node_number_map, NumberMap const& element_number_map,
                      std::string const& output_directory,
-                     std::shared_ptr<MeshLib::VtuCells const> domain_cells = nullptr);
+                     std::shared_ptr<MeshLib::VtuCells const> domain_cells = nullptr,
+                     bool compress = false);

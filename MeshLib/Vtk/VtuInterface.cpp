@@ -287,9 +287,9 @@ void announceVtuWrite(std::string const& path)
 }
 
 bool writeVtuData(Mesh const& mesh, std::string const& path, VtuCells const* cells,
-                  std::shared_ptr<VtuCells const>* kept_cells)
+                  std::shared_ptr<VtuCells const>* kept_cells, bool compress)
 {
-    VtuInterface vtu(&mesh, vtkXMLWriter::Appended, false);
+    VtuInterface vtu(&mesh, vtkXMLWriter::Appended, compress);
     vtu.useCells(cells);
     vtu.keepCells(kept_cells);
     return vtu.write(std::filesystem::path(path));
@@ -303,9 +303,9 @@ void runVtkLoopsOnCallingThread()
 }
 
 bool writeVtuFile(Mesh const& mesh, std::string const& path,
-                  std::shared_ptr<VtuCells const>* kept_cells)
+                  std::shared_ptr<VtuCells const>* kept_cells, bool compress)
 {
     announceVtuWrite(path);
-    return writeVtuData(mesh, path, nullptr, kept_cells);
+    return writeVtuData(mesh, path, nullptr, kept_cells, compress);
 }
 }  // namespace MeshLib

@@ -83,18 +83,19 @@ private:
     std::shared_ptr<VtuCells const>* kept_cells_ = nullptr;
 };
 
-/// Writes `mesh` to `path` appended, Base64-encoded, uncompressed, with
-/// UInt64 block headers. True when the file was written. With `kept_cells`,
-/// the cell arrays built for the file are also kept there.
+/// Writes `mesh` to `path` appended, Base64-encoded, with UInt64 block
+/// headers, uncompressed unless `compress` asks for zlib. True when the file
+/// was written. With `kept_cells`, the cell arrays built for the file are
+/// also kept there.
 bool writeVtuFile(Mesh const& mesh, std::string const& path,
-                  std::shared_ptr<VtuCells const>* kept_cells = nullptr);
+                  std::shared_ptr<VtuCells const>* kept_cells = nullptr, bool compress = false);
 
 /// The two halves of writeVtuFile(): the log line that announces the file,
 /// and the write itself. `cells`, when given, are the cell arrays of a mesh
 /// with the same elements in the same order.
 void announceVtuWrite(std::string const& path);
 bool writeVtuData(Mesh const& mesh, std::string const& path, VtuCells const* cells = nullptr,
-                  std::shared_ptr<VtuCells const>* kept_cells = nullptr);
+                  std::shared_ptr<VtuCells const>* kept_cells = nullptr, bool compress = false);
 
 /// Makes VTK run its own parallel loops (array ranges and the like) on the
 /// calling thread. The converter writes several files at once on threads
