@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "LogCapture.h"
+#include "TestHelpers.h"
 #include "MeshLib/Elements/Element.h"
 #include "MeshLib/Node.h"
 #include "converter/AbaqusElementTypes.h"
@@ -213,4 +214,40 @@ TEST(AbaqusElementTypes, CreateElementChoosesTheKindByTypeAndNodeCount)
         EXPECT_EQ(createElement(type, first(8), 0), nullptr);
         EXPECT_EQ(log.text(), "warning: Unsupported ABAQUS element type: " + type + "\n");
     }
+}
+
+// The README lists the converted types by kind; the list must be the
+// catalogue's, name for name.
+TEST(AbaqusElementTypes, ReadmeListsTheCatalogue)
+{
+    std::string const readme = testing_helpers::readFile(testing_helpers::sourcePath("README.md"));
+    auto const begin = readme.find("<!-- element-types -->");
+    auto const end = readme.find("<!-- /element-types -->");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    std::map<std::string, CellType> const kinds = {
+        {"triangle, 3 nodes", CellType::TRI3},      {"quadrilateral, 4 nodes", CellType::QUAD4},
+        {"triangle, 6 nodes", CellType::TRI6},      {"quadrilateral, 8 nodes", CellType::QUAD8},
+        {"tetrahedron, 4 nodes", CellType::TET4},   {"prism, 6 nodes", CellType::PRISM6},
+        {"hexahedron, 8 nodes", CellType::HEX8},    {"tetrahedron, 10 nodes", CellType::TET10},
+        {"prism, 15 nodes", CellType::PRISM15},     {"hexahedron, 20 nodes", CellType::HEX20}};
+    std::map<std::string, CellType> listed;
+    std::istringstream table(readme.substr(begin, end - begin));
+    for (std::string line; std::getline(table, line);)
+    {
+        // | kind | NAME NAME ... |
+        if (line.rfind("| ", 0) != 0 || line.find("---") != std::string::npos ||
+            line.find("| kind |") == 0)
+            continue;
+        auto const bar = line.find(" | ");
+        std::string const kind = line.substr(2, bar - 2);
+        ASSERT_TRUE(kinds.contains(kind)) << kind;
+        std::istringstream names(line.substr(bar + 3));
+        for (std::string name; names >> name && name != "|";)
+            EXPECT_TRUE(listed.emplace(name, kinds.at(kind)).second) << name << " listed twice";
+    }
+    std::map<std::string, CellType> catalogue;
+    for (auto const& [name, entry] : abaqusElementTypes())
+        catalogue.emplace(name, entry.kind);
+    EXPECT_EQ(listed, catalogue);
 }
