@@ -92,19 +92,14 @@ inline std::string shellQuote(std::string const& s)
 
 /// Runs the inp2veld executable with the given arguments in `working_dir`,
 /// capturing standard output and standard error.
-inline ProgramRun runInp2veldProgram(std::vector<std::string> const& args,
-                                     fs::path const& working_dir)
+/// Runs the shell command `command` in `working_dir`, capturing standard
+/// output and standard error.
+inline ProgramRun runCapturing(std::string const& command, fs::path const& working_dir)
 {
     TempDir capture;
-    std::string cmd =
-        "cd " + shellQuote(working_dir.string()) + " && " + shellQuote(INP2VELD_EXECUTABLE);
-    for (auto const& a : args)
-    {
-        cmd += ' ';
-        cmd += shellQuote(a);
-    }
-    cmd += " >" + shellQuote((capture / "out").string()) + " 2>" +
-           shellQuote((capture / "err").string());
+    std::string const cmd = "cd " + shellQuote(working_dir.string()) + " && " + command + " >" +
+                            shellQuote((capture / "out").string()) + " 2>" +
+                            shellQuote((capture / "err").string());
     int const raw = std::system(cmd.c_str());
     ProgramRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -113,22 +108,26 @@ inline ProgramRun runInp2veldProgram(std::vector<std::string> const& args,
     return run;
 }
 
+inline ProgramRun runInp2veldProgram(std::vector<std::string> const& args,
+                                     fs::path const& working_dir)
+{
+    std::string command = shellQuote(INP2VELD_EXECUTABLE);
+    for (auto const& a : args)
+    {
+        command += ' ';
+        command += shellQuote(a);
+    }
+    return runCapturing(command, working_dir);
+}
+
 /// Runs the shell script `script` with sh in `working_dir`, with the path of
 /// the inp2veld executable in $INP2VELD, capturing standard output and
 /// standard error; the status is the script's.
 inline ProgramRun runShellScript(std::string const& script, fs::path const& working_dir)
 {
-    TempDir capture;
-    std::string const cmd = "cd " + shellQuote(working_dir.string()) +
-                            " && INP2VELD=" + shellQuote(INP2VELD_EXECUTABLE) + " sh -c " +
-                            shellQuote(script) + " >" + shellQuote((capture / "out").string()) +
-                            " 2>" + shellQuote((capture / "err").string());
-    int const raw = std::system(cmd.c_str());
-    ProgramRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = readFile(capture / "out");
-    run.err = readFile(capture / "err");
-    return run;
+    return runCapturing("INP2VELD=" + shellQuote(INP2VELD_EXECUTABLE) + " sh -c " +
+                            shellQuote(script),
+                        working_dir);
 }
 
 inline std::string testData(std::string const& name)

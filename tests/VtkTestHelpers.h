@@ -3,14 +3,26 @@
 // Captures VTK's own error and warning output while the object lives.
 
 #include <vtkLogger.h>
+#include <vtkUnstructuredGrid.h>
+#include <vtkXMLUnstructuredGridReader.h>
 #include <vtkObjectFactory.h>
 #include <vtkOutputWindow.h>
 #include <vtkSmartPointer.h>
 
+#include <filesystem>
 #include <string>
 
 namespace testing_helpers
 {
+/// The grid of a .vtu file as VTK's reader reads it.
+inline vtkSmartPointer<vtkUnstructuredGrid> readVtu(std::filesystem::path const& path)
+{
+    auto reader = vtkSmartPointer<vtkXMLUnstructuredGridReader>::New();
+    reader->SetFileName(path.c_str());
+    reader->Update();
+    return reader->GetOutput();
+}
+
 class CapturingOutputWindow : public vtkOutputWindow
 {
 public:

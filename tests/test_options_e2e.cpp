@@ -3,6 +3,7 @@
 // compressed files that read back as the plain ones.
 
 #include "TestHelpers.h"
+#include "VtkTestHelpers.h"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -23,13 +24,6 @@ using ::testing::Not;
 
 namespace
 {
-vtkSmartPointer<vtkUnstructuredGrid> readVtu(fs::path const& path)
-{
-    auto reader = vtkSmartPointer<vtkXMLUnstructuredGridReader>::New();
-    reader->SetFileName(path.c_str());
-    reader->Update();
-    return reader->GetOutput();
-}
 
 std::set<std::string> vtuFiles(fs::path const& dir)
 {

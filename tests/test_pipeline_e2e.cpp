@@ -2,6 +2,7 @@
 // project lists, and that every sub-mesh points back at the domain.
 
 #include "TestHelpers.h"
+#include "VtkTestHelpers.h"
 
 #include <cmath>
 #include <filesystem>
@@ -25,13 +26,6 @@ using ::testing::Not;
 
 namespace
 {
-vtkSmartPointer<vtkUnstructuredGrid> readVtu(fs::path const& path)
-{
-    auto reader = vtkSmartPointer<vtkXMLUnstructuredGridReader>::New();
-    reader->SetFileName(path.c_str());
-    reader->Update();
-    return reader->GetOutput();
-}
 
 std::vector<std::string> projectMeshes(fs::path const& prj)
 {
