@@ -1,7 +1,6 @@
 #include "converter/DomainMesh.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <optional>
 #include <set>
@@ -15,6 +14,7 @@
 #include "converter/AbaqusElementTypes.h"
 #include "converter/NameLookup.h"
 #include "converter/OrderedLookup.h"
+#include "geometry/Vector3.h"
 
 namespace
 {
@@ -118,25 +118,20 @@ void place(InpInstance const& instance, InpNode& node)
     }
     if (!instance.has_rotation)
         return;
+    using namespace MathLib::VectorOperators;
     auto const& r = instance.rotation;
-    double const a[3] = {r[0], r[1], r[2]};
-    double const axis[3] = {r[3] - r[0], r[4] - r[1], r[5] - r[2]};
-    double const length =
-        std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    MathLib::Vector3 const a{r[0], r[1], r[2]};
+    MathLib::Vector3 const axis = MathLib::Vector3{r[3], r[4], r[5]} - a;
+    double const length = MathLib::norm(axis);
     if (!(length > 1e-30))
         return;
     double const pi = 3.141592653589793;
     double const theta = r[6] * pi / 180.0;
-    double const k[3] = {axis[0] / length, axis[1] / length, axis[2] / length};
-    double const v[3] = {node.x - a[0], node.y - a[1], node.z - a[2]};
-    double const c = std::cos(theta);
-    double const s = std::sin(theta);
-    double const k_cross_v[3] = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2],
-                                 k[0] * v[1] - k[1] * v[0]};
-    double const k_dot_v = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
-    node.x = a[0] + v[0] * c + k_cross_v[0] * s + k[0] * k_dot_v * (1 - c);
-    node.y = a[1] + v[1] * c + k_cross_v[1] * s + k[1] * k_dot_v * (1 - c);
-    node.z = a[2] + v[2] * c + k_cross_v[2] * s + k[2] * k_dot_v * (1 - c);
+    MathLib::Vector3 const v = MathLib::Vector3{node.x, node.y, node.z} - a;
+    auto const p = MathLib::rodrigues(a, v, axis / length, theta);
+    node.x = p[0];
+    node.y = p[1];
+    node.z = p[2];
 }
 
 /// Owns nodes and elements until they are handed to a mesh.

@@ -4,6 +4,7 @@
 #include "BaseLib/Logging.h"
 #include "converter/InpFields.h"
 #include "converter/InpReaderState.h"
+#include "geometry/Vector3.h"
 
 #include <algorithm>
 #include <array>
@@ -17,48 +18,18 @@ using InpFields::toReal;
 
 namespace
 {
-using Vec3 = std::array<double, 3>;
+using Vec3 = MathLib::Vector3;
+using namespace MathLib::VectorOperators;
+using MathLib::cross;
+using MathLib::dot;
+using MathLib::norm;
+using MathLib::rotate;
 
 constexpr double tiny = 1e-15;
 
 Vec3 position(InpNode const& node)
 {
     return {node.x, node.y, node.z};
-}
-Vec3 operator-(Vec3 const& a, Vec3 const& b)
-{
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-Vec3 operator+(Vec3 const& a, Vec3 const& b)
-{
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-Vec3 operator*(Vec3 const& a, double s)
-{
-    return {a[0] * s, a[1] * s, a[2] * s};
-}
-Vec3 operator/(Vec3 const& a, double s)
-{
-    return {a[0] / s, a[1] / s, a[2] / s};
-}
-double dot(Vec3 const& a, Vec3 const& b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-Vec3 cross(Vec3 const& a, Vec3 const& b)
-{
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double norm(Vec3 const& a)
-{
-    return std::sqrt(dot(a, a));
-}
-/// Rodrigues rotation of v by angle about the unit axis k, the products
-/// evaluated left to right: v cos + (k x v) sin + k (k . v) (1 - cos).
-Vec3 rotate(Vec3 const& v, Vec3 const& k, double angle)
-{
-    double const c = std::cos(angle);
-    return v * c + cross(k, v) * std::sin(angle) + k * dot(k, v) * (1.0 - c);
 }
 
 InpNode makeNode(std::uint64_t label, Vec3 const& p)

@@ -2,7 +2,9 @@
 
 // Boundary sub-mesh of a node set: the faces (3D) or edges (2D) of the
 // domain whose corner nodes all lie in the set, with the interior set nodes
-// as point elements; a vertex mesh when the set covers no face at all.
+// as point elements; a vertex mesh when the set covers no face at all. The
+// rule is stated, and written out plainly, in NodeSetBoundaryRule.h; the
+// code here computes the same, fast.
 
 #include <cstddef>
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BaseLib/Logging.h"
+#include "converter/AbaqusElementTypes.h"
 #include "converter/NameLookup.h"
 #include "MeshLib/Elements/Element.h"
 #include "MeshLib/Mesh.h"
@@ -82,44 +83,6 @@ int parseFaceIdentifier(std::string const& face)
         return -1;
     }
     return static_cast<int>(value - 1);
-}
-
-unsigned toElementFaceIndex(MeshLib::CellType const cell_type, int const abaqus_face)
-{
-    using MeshLib::CellType;
-    switch (cell_type)
-    {
-        case CellType::HEX8:
-        case CellType::HEX20:
-        case CellType::HEX27:
-        {
-            // Abaqus S1..S6: bottom, top, then the four sides.
-            static constexpr unsigned hex_faces[] = {0, 5, 1, 2, 3, 4};
-            if (abaqus_face < 0 || abaqus_face > 5)
-            {
-                return no_element_face;
-            }
-            return hex_faces[abaqus_face];
-        }
-        case CellType::PRISM6:
-        case CellType::PRISM15:
-        case CellType::PRISM18:
-        {
-            static constexpr unsigned prism_faces[] = {0, 4, 1, 2, 3};
-            if (abaqus_face < 0 || abaqus_face > 4)
-            {
-                return no_element_face;
-            }
-            return prism_faces[abaqus_face];
-        }
-        default:
-            return static_cast<unsigned>(abaqus_face);
-    }
-}
-
-unsigned toElementFaceIndex(unsigned const cell_type_code, int const abaqus_face)
-{
-    return toElementFaceIndex(static_cast<MeshLib::CellType>(cell_type_code), abaqus_face);
 }
 
 namespace

@@ -4,12 +4,10 @@
 // (pairs of element set and Abaqus face label), cut out of the domain mesh.
 
 #include <cstdint>
-#include <limits>
 #include <map>
 #include <memory>
 #include <string>
 
-#include "MeshLib/CellType.h"
 #include "converter/NumberMap.h"
 #include "converter/InpModel.h"
 
@@ -26,17 +24,9 @@ struct SetResolutionContext
     NumberMap const& element_number_map;
 };
 
-/// Result of toElementFaceIndex() when the element has no such face.
-inline constexpr unsigned no_element_face = std::numeric_limits<unsigned>::max();
-
 /// Zero-based face number of an Abaqus face label (S3, s3, P3 -> 2), or -1
 /// when the label cannot be read or names a number below 1.
 int parseFaceIdentifier(std::string const& face);
-
-/// Maps a zero-based Abaqus face number to the element's own face index;
-/// no_element_face when the element kind has no such face.
-unsigned toElementFaceIndex(MeshLib::CellType cell_type, int abaqus_face);
-unsigned toElementFaceIndex(unsigned cell_type_code, int abaqus_face);
 
 /// The faces of the surface `surface_name` of `model` as a mesh named
 /// `sub_mesh_name`, carrying bulk_node_ids and bulk_element_ids; none when

@@ -14,48 +14,6 @@
 
 namespace
 {
-struct FaceRows
-{
-    int dimension;
-    int node_count;
-    std::vector<std::vector<int>> faces;
-};
-
-// Abaqus face numbering. Quadratic rows list the face's corners as the
-// linear rows do, then the mid-side node of each face edge, in the order of
-// the edges (c0,c1), (c1,c2), ... around the face.
-std::vector<FaceRows> const& faceTable()
-{
-    static std::vector<FaceRows> const table = {
-        {2, 3, {{0, 1}, {1, 2}, {2, 0}}},
-        {2, 4, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}},
-        {2, 6, {{0, 1, 3}, {1, 2, 4}, {2, 0, 5}}},
-        {2, 8, {{0, 1, 4}, {1, 2, 5}, {2, 3, 6}, {3, 0, 7}}},
-        {3, 4, {{0, 1, 2}, {0, 3, 1}, {1, 3, 2}, {0, 2, 3}}},
-        {3, 10, {{0, 1, 2, 4, 5, 6}, {0, 3, 1, 7, 8, 4}, {1, 3, 2, 8, 9, 5}, {0, 2, 3, 6, 9, 7}}},
-        {3, 6, {{0, 1, 2}, {3, 5, 4}, {0, 3, 4, 1}, {1, 4, 5, 2}, {0, 2, 5, 3}}},
-        {3,
-         15,
-         {{0, 1, 2, 6, 7, 8},
-          {3, 5, 4, 11, 10, 9},
-          {0, 3, 4, 1, 12, 9, 13, 6},
-          {1, 4, 5, 2, 13, 10, 14, 7},
-          {0, 2, 5, 3, 8, 14, 11, 12}}},
-        {3,
-         8,
-         {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 4, 5, 1}, {1, 5, 6, 2}, {2, 6, 7, 3}, {3, 7, 4, 0}}},
-        {3,
-         20,
-         {{0, 1, 2, 3, 8, 9, 10, 11},
-          {4, 7, 6, 5, 15, 14, 13, 12},
-          {0, 4, 5, 1, 16, 12, 17, 8},
-          {1, 5, 6, 2, 17, 13, 18, 9},
-          {2, 6, 7, 3, 18, 14, 19, 10},
-          {3, 7, 4, 0, 19, 15, 16, 11}}},
-    };
-    return table;
-}
-
 double distance(InpNode const& a, InpNode const& b)
 {
     double const dx = a.x - b.x;
@@ -188,19 +146,6 @@ followMergeChains(std::map<std::uint64_t, std::uint64_t> const& merge_map)
 }
 } // namespace
 
-std::span<int const> tieFaceNodes(int dimension, int node_count, int face)
-{
-    for (auto const& rows : faceTable())
-    {
-        if (rows.dimension != dimension || rows.node_count != node_count)
-            continue;
-        if (face < 0 || static_cast<std::size_t>(face) >= rows.faces.size())
-            return {};
-        return rows.faces[static_cast<std::size_t>(face)];
-    }
-    return {};
-}
-
 double tieTolerance(std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& slaves,
                     std::set<std::uint64_t> const& masters)
 {
@@ -323,10 +268,11 @@ std::set<std::uint64_t> collectSurfaceNodes(InpModel const& model, CombinedMesh 
             auto const* type = findAbaqusElementType(element.type);
             if (!type)
                 continue;
-            for (int const local : tieFaceNodes(type->dimension, type->node_count, f))
+            auto const kind = elementKind(*type, element.nodes.size());
+            for (unsigned const local : abaqusFaceNodes(kind, f))
             {
-                if (static_cast<std::size_t>(local) < element.nodes.size())
-                    nodes.insert(element.nodes[static_cast<std::size_t>(local)]);
+                if (local < element.nodes.size())
+                    nodes.insert(element.nodes[local]);
             }
         }
     }

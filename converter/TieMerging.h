@@ -8,7 +8,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,11 +30,6 @@ struct CombinedMesh
     /// "instance.set" -> global element numbers (instances only).
     InpSetMap element_sets;
 };
-
-/// Local node indices of face `face` (0-based) of an element of the given
-/// dimension and node count: the corners and, for quadratic kinds, the
-/// mid-side nodes of the face's edges. Empty when there is no such face.
-std::span<int const> tieFaceNodes(int dimension, int node_count, int face);
 
 /// Distance below which a slave node of a tie merges: 0.001 of the largest
 /// absolute coordinate among the nodes of the tie's two surfaces (numbers as
@@ -60,7 +54,10 @@ std::vector<std::uint64_t> resolveTieElementSet(InpModel const& model,
 
 /// Global numbers of the nodes on the faces of a surface. A name
 /// "prefix.short" falls back to the surface "short", and its element sets
-/// to "prefix.set".
+/// to "prefix.set". The nodes of a face are those of the element kind's own
+/// face (abaqusFaceNodes), for the kind the element becomes in the domain:
+/// corners and, for quadratic kinds, mid-side nodes; only the node labels
+/// the element has are read.
 std::set<std::uint64_t> collectSurfaceNodes(InpModel const& model,
                                             CombinedMesh const& combined,
                                             OffsetMap const& element_offsets,

@@ -1,32 +1,12 @@
 #pragma once
 
-#include <array>
 #include <limits>
 
 #include "geometry/Point3d.h"
+#include "geometry/Vector3.h"
 
 namespace MathLib
 {
-using Vector3 = std::array<double, 3>;
-
-inline Vector3 operator-(Point3d const& a, Point3d const& b)
-{
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-inline Vector3 cross(Vector3 const& u, Vector3 const& v)
-{
-    return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-            u[0] * v[1] - u[1] * v[0]};
-}
-inline double dot(Vector3 const& u, Vector3 const& v)
-{
-    return u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
-}
-inline double sqrNorm(Vector3 const& u)
-{
-    return dot(u, u);
-}
-
 /// Which point-in-triangle test to run.
 enum TriangleTest
 {

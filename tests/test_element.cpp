@@ -151,6 +151,28 @@ TEST_P(ElementKind, EdgeAndFaceTablesAgreeWithTheGeometry)
     EXPECT_FALSE(e.isEdge(0, 0));
 }
 
+// The table looked up by cell type alone (no element at hand) is the
+// element's own, and ends where the element's faces (2D: edges) end.
+TEST_P(ElementKind, FaceTableByCellTypeIsTheElementsOwn)
+{
+    auto const& r = GetParam();
+    auto const owned = makeReferenceElement(r.type);
+    Element const& e = *owned.element;
+    unsigned const n_faces = r.dim == 3 ? r.faces : (r.dim == 2 ? r.edges : 0);
+    for (unsigned f = 0; f < n_faces; ++f)
+    {
+        auto const by_type = MeshLib::faceNodeIndices(r.type, f);
+        auto const own = e.getFaceNodeIndices(f);
+        EXPECT_EQ(std::vector<unsigned>(by_type.begin(), by_type.end()),
+                  std::vector<unsigned>(own.begin(), own.end()))
+            << "face " << f;
+    }
+    for (unsigned const beyond : {n_faces, n_faces + 1, 99u, ~0u})
+    {
+        EXPECT_TRUE(MeshLib::faceNodeIndices(r.type, beyond).empty()) << beyond;
+    }
+}
+
 TEST_P(ElementKind, EdgesAndFacesAreNewElementsOfTheRightKind)
 {
     auto const& r = GetParam();
@@ -250,6 +272,16 @@ std::vector<unsigned> nodeIndices(Element const& face, Element const& e)
     return out;
 }
 }  // namespace
+
+TEST(Element, CellTypesWithoutAKindHaveNoFaceTable)
+{
+    for (CellType const type : {CT::INVALID, CT::QUAD9, CT::HEX27, CT::PRISM18,
+                                static_cast<CellType>(77)})
+    {
+        EXPECT_TRUE(MeshLib::faceNodeIndices(type, 0).empty())
+            << static_cast<unsigned>(type);
+    }
+}
 
 TEST(Element, QuadraticPrismFacesMixTrianglesAndQuadrilaterals)
 {

@@ -15,6 +15,7 @@
 #include "MeshLib/Vtk/VtuInterface.h"
 #include "SubMeshFixtures.h"
 #include "TestHelpers.h"
+#include "converter/NodeSetBoundaryRule.h"
 #include "converter/NodeSetSubMesh.h"
 #include "converter/SubMeshCommon.h"
 
@@ -52,132 +53,17 @@ bool hasBulkElementIds(MeshLib::Mesh const& mesh)
 }
 
 /// What a sub-mesh says in terms of the domain: for each element its kind,
-/// its nodes as domain indices and its bulk element.
-struct Description
+/// its nodes as domain indices and its bulk element, as the documented rule
+/// states its result.
+NodeSetBoundary describe(MeshLib::Mesh const& sub)
 {
-    U64s bulk_nodes;
-    std::vector<CellType> types;
-    std::vector<U64s> element_nodes;
-    U64s bulk_elements;  // empty for a vertex mesh
-    bool operator==(Description const&) const = default;
-};
-
-Description describe(MeshLib::Mesh const& sub)
-{
-    Description d;
-    d.bulk_nodes = bulkNodeIds(sub);
-    d.types = cellTypes(sub);
+    NodeSetBoundary d;
+    d.bulk_node_ids = bulkNodeIds(sub);
+    d.cell_types = cellTypes(sub);
     for (std::size_t e = 0; e < sub.getElementCount(); ++e)
         d.element_nodes.push_back(domainNodesOf(sub, e));
     if (hasBulkElementIds(sub))
-        d.bulk_elements = bulkElementIds(sub);
-    return d;
-}
-
-/// The boundary-mesh rules written out as plainly as possible: every
-/// element visited, faces made with getFace/getEdge, ordered containers.
-std::optional<Description> reference(MeshLib::Mesh const& domain, U64s const& list)
-{
-    if (list.empty())
-        return std::nullopt;
-    std::set<std::uint64_t> const lookup(list.begin(), list.end());
-    auto const in = [&](std::uint64_t n) { return lookup.count(n) > 0; };
-    unsigned const dim = domain.getDimension();
-    std::vector<int> flag(domain.getElementCount(), 0);
-    auto const region = [&](std::size_t e)
-    {
-        if (flag[e] == 0)
-        {
-            auto const* el = domain.getElement(e);
-            bool all = true;
-            for (unsigned k = 0; k < el->getBaseNodeCount(); ++k)
-                all = all && in(el->getNode(k)->getID());
-            flag[e] = all ? 2 : 1;
-        }
-        return flag[e] == 2;
-    };
-
-    std::map<U64s, std::pair<U64s, std::vector<std::size_t>>> candidates;
-    for (std::size_t e = 0; e < domain.getElementCount(); ++e)
-    {
-        auto const* el = domain.getElement(e);
-        if (el->getDimension() != dim)
-            continue;
-        unsigned const count =
-            dim == 2 ? el->getEdgeCount() : (dim == 3 ? el->getFaceCount() : 0);
-        for (unsigned i = 0; i < count; ++i)
-        {
-            auto const face = dim == 2 ? el->getEdge(i) : el->getFace(i);
-            U64s key;
-            for (unsigned k = 0; k < face->getBaseNodeCount(); ++k)
-                key.push_back(face->getNode(k)->getID());
-            if (!std::all_of(key.begin(), key.end(), in))
-                continue;
-            std::sort(key.begin(), key.end());
-            auto& entry = candidates[key];
-            if (entry.second.empty())
-                for (unsigned k = 0; k < face->getNodeCount(); ++k)
-                    entry.first.push_back(face->getNode(k)->getID());
-            entry.second.push_back(e);
-        }
-    }
-
-    std::vector<std::pair<U64s, std::uint64_t>> kept;
-    for (auto const& [key, entry] : candidates)
-    {
-        auto const& adjacent = entry.second;
-        if (adjacent.size() >= 2 &&
-            std::count_if(adjacent.begin(), adjacent.end(), region) >= 2)
-            continue;
-        auto const r = std::find_if(adjacent.begin(), adjacent.end(), region);
-        kept.emplace_back(entry.first, r != adjacent.end() ? *r : adjacent.front());
-    }
-
-    Description d;
-    if (kept.empty())
-    {
-        for (auto n : list)
-        {
-            if (n < domain.getNodeCount())
-            {
-                d.bulk_nodes.push_back(n);
-                d.types.push_back(CellType::POINT1);
-                d.element_nodes.push_back({n});
-            }
-        }
-        if (d.bulk_nodes.empty())
-            return std::nullopt;
-        return d;
-    }
-    std::map<std::uint64_t, std::size_t> local;
-    for (auto const& [nodes, bulk] : kept)
-        for (auto n : nodes)
-            if (local.emplace(n, d.bulk_nodes.size()).second)
-                d.bulk_nodes.push_back(n);
-    U64s interior;
-    for (auto n : lookup)
-        if (n < domain.getNodeCount() && local.emplace(n, d.bulk_nodes.size()).second)
-        {
-            d.bulk_nodes.push_back(n);
-            interior.push_back(n);
-        }
-    for (auto const& [nodes, bulk] : kept)
-    {
-        std::map<std::size_t, CellType> const kinds3 = {
-            {3, CellType::TRI3}, {4, CellType::QUAD4}, {6, CellType::TRI6}, {8, CellType::QUAD8}};
-        std::map<std::size_t, CellType> const kinds2 = {
-            {2, CellType::LINE2}, {3, CellType::LINE3}};
-        d.types.push_back(dim == 3 ? kinds3.at(nodes.size()) : kinds2.at(nodes.size()));
-        d.element_nodes.push_back(nodes);
-        d.bulk_elements.push_back(bulk);
-    }
-    for (auto n : interior)
-    {
-        d.types.push_back(CellType::POINT1);
-        d.element_nodes.push_back({n});
-        auto const connected = domain.getConnectedElements(*domain.getNode(n));
-        d.bulk_elements.push_back(connected.empty() ? 0 : connected.front()->getID());
-    }
+        d.bulk_element_ids = bulkElementIds(sub);
     return d;
 }
 }  // namespace
@@ -521,7 +407,7 @@ TEST(NodeSetSubMesh, FaceOnRegionBorderBelongsToTheRegionElement)
     EXPECT_TRUE(found);
 }
 
-TEST(NodeSetSubMesh, MatchesPlainReferenceOnIrregularSets)
+TEST(NodeSetSubMesh, MatchesTheDocumentedRuleOnIrregularSets)
 {
     std::vector<std::pair<std::string, std::unique_ptr<MeshLib::Mesh>>> domains;
     domains.emplace_back("hex 4x3x2", hexBlock(4, 3, 2));
@@ -579,7 +465,7 @@ TEST(NodeSetSubMesh, MatchesPlainReferenceOnIrregularSets)
         {
             SCOPED_TRACE(label + ", set " + std::to_string(s));
             LogCapture log;  // keep the output quiet
-            auto const expected = reference(*domain, sets[s]);
+            auto const expected = nodeSetBoundaryRule(*domain, sets[s]);
             auto const sub = createNodeSetSubMesh(*domain, "s", sets[s]);
             ASSERT_EQ(sub != nullptr, expected.has_value());
             if (sub)

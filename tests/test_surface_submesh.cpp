@@ -84,37 +84,6 @@ TEST(SurfaceSubMesh, ParseFaceIdentifier)
         EXPECT_EQ(parseFaceIdentifier(c.label), c.expected) << "'" << c.label << "'";
 }
 
-TEST(SurfaceSubMesh, ToElementFaceIndex)
-{
-    unsigned const none = UINT_MAX;
-    struct Case
-    {
-        CellType type;
-        std::vector<unsigned> faces;  // for Abaqus faces 0, 1, ...
-    };
-    std::vector<Case> const cases = {
-        {CellType::HEX8, {0, 5, 1, 2, 3, 4, none, none}},
-        {CellType::HEX20, {0, 5, 1, 2, 3, 4, none}},
-        {CellType::HEX27, {0, 5, 1, 2, 3, 4, none}},
-        {CellType::PRISM6, {0, 4, 1, 2, 3, none}},
-        {CellType::PRISM15, {0, 4, 1, 2, 3, none}},
-        {CellType::PRISM18, {0, 4, 1, 2, 3, none}},
-        {CellType::TET4, {0, 1, 2, 3, 4, 5, 6}},
-        {CellType::PYRAMID13, {0, 1, 2, 3, 4, 5}},
-        {CellType::QUAD4, {0, 1, 2, 3, 4}},
-    };
-    for (auto const& c : cases)
-    {
-        for (unsigned f = 0; f < c.faces.size(); ++f)
-        {
-            EXPECT_EQ(toElementFaceIndex(c.type, static_cast<int>(f)), c.faces[f])
-                << static_cast<unsigned>(c.type) << " face " << f;
-            EXPECT_EQ(toElementFaceIndex(static_cast<unsigned>(c.type), static_cast<int>(f)),
-                      c.faces[f]);
-        }
-    }
-}
-
 TEST(SurfaceSubMesh, HexahedronAndPrismLabelsSelectTheirAbaqusFaces)
 {
     auto const hex = hexBlock(1, 1, 1);

@@ -352,91 +352,68 @@ TEST(TieMerging, CollapsedElementsAreDroppedWithTheirMaterialIds)
 
 TEST(TieMerging, QuadraticHexFacesMergeCornersAndMidSideNodes)
 {
-    InpModel model = twoCubeTieModel(0.0);
-    auto& part = model.parts["Cube"];
-    part.nodes = quadraticBoxNodes(1, {0, 0, 0}, {1, 1, 1});
-    part.elements = {element(1, "C3D20", {})};
-    for (std::uint64_t i = 1; i <= 20; ++i)
-        part.elements[0].nodes.push_back(i);
-
-    auto const m = merge(model);
-    EXPECT_THAT(m.log, HasSubstr("  Slave surface 'B-Left': 8 nodes\n"));
-    EXPECT_THAT(m.log, HasSubstr("  Merged 8 node pairs"));
-    EXPECT_THAT(m.log, HasSubstr("After Tie merging: 32 nodes (8 removed)"));
-    // Every B node at x = 1 (4 corners, 4 mid-side nodes) onto the A node
-    // at the same place.
-    auto const before = combineDeckMesh(model, {});
-    ASSERT_EQ(m.merge_map.size(), 8u);
-    for (auto const& [slave, master] : m.merge_map)
+    // A quadratic type, and a linear type given its quadratic partner's 20
+    // nodes: both are 20-node hexahedra in the domain, and their faces
+    // carry the mid-side nodes.
+    for (std::string const type : {"C3D20", "C3D20R", "C3D8", "DC3D8"})
     {
-        auto const& s = before.nodes[slave - 1];
-        auto const& t = before.nodes[master - 1];
-        EXPECT_GT(slave, 20u);
-        EXPECT_EQ(s.x, 1.0);
-        EXPECT_EQ(std::make_tuple(s.x, s.y, s.z), std::make_tuple(t.x, t.y, t.z));
+        InpModel model = twoCubeTieModel(0.0);
+        auto& part = model.parts["Cube"];
+        part.nodes = quadraticBoxNodes(1, {0, 0, 0}, {1, 1, 1});
+        part.elements = {element(1, type, {})};
+        for (std::uint64_t i = 1; i <= 20; ++i)
+            part.elements[0].nodes.push_back(i);
+
+        auto const m = merge(model);
+        EXPECT_THAT(m.log, HasSubstr("  Slave surface 'B-Left': 8 nodes\n")) << type;
+        EXPECT_THAT(m.log, HasSubstr("  Merged 8 node pairs")) << type;
+        EXPECT_THAT(m.log, HasSubstr("After Tie merging: 32 nodes (8 removed)")) << type;
+        // Every B node at x = 1 (4 corners, 4 mid-side nodes) onto the A
+        // node at the same place.
+        auto const before = combineDeckMesh(model, {});
+        ASSERT_EQ(m.merge_map.size(), 8u) << type;
+        for (auto const& [slave, master] : m.merge_map)
+        {
+            auto const& s = before.nodes[slave - 1];
+            auto const& t = before.nodes[master - 1];
+            EXPECT_GT(slave, 20u);
+            EXPECT_EQ(s.x, 1.0);
+            EXPECT_EQ(std::make_tuple(s.x, s.y, s.z), std::make_tuple(t.x, t.y, t.z));
+        }
+        expectNoDanglingReferences(m.combined);
     }
-    expectNoDanglingReferences(m.combined);
 }
 
-TEST(TieFaceNodes, QuadraticRowsAddTheMidSideNodesOfTheFaceEdges)
+TEST(TieMerging, FaceNodesComeFromTheLabelsTheElementHas)
 {
-    struct Kind
+    // Face S4 (x = 1) of cube A. A short list never reads beyond its end:
+    // a C3D20 with only its 8 corners gives the face's corners; a C3D8
+    // with 12 labels is a hexahedron over the first 8.
+    struct Case
     {
-        int dimension, node_count, linear_count;
-        MeshLib::CellType cell_type;
-        std::map<std::pair<int, int>, int> mid;  // corner pair -> mid-side node
+        std::string type;
+        std::size_t labels;
+        std::set<std::uint64_t> nodes;
     };
-    std::vector<Kind> kinds = {{2, 6, 3, MeshLib::CellType::TRI6, {}},
-                               {2, 8, 4, MeshLib::CellType::QUAD8, {}},
-                               {3, 10, 4, MeshLib::CellType::TET10, {}},
-                               {3, 15, 6, MeshLib::CellType::PRISM15, {}},
-                               {3, 20, 8, MeshLib::CellType::HEX20, {}}};
-    // Which mid-side node sits on which edge, as the element kinds say.
-    for (auto& kind : kinds)
+    std::vector<Case> const cases = {
+        {"C3D8", 8, {2, 3, 6, 7}},
+        {"C3D8", 12, {2, 3, 6, 7}},
+        {"C3D8", 20, {2, 3, 6, 7, 10, 14, 18, 19}},
+        {"C3D20", 8, {2, 3, 6, 7}},
+        {"C3D20", 12, {2, 3, 6, 7, 10}},
+        {"C3D20", 20, {2, 3, 6, 7, 10, 14, 18, 19}},
+        {"C3D20", 0, {}},
+    };
+    for (auto const& c : cases)
     {
-        std::vector<MeshLib::Node> nodes;
-        std::vector<MeshLib::Node*> pointers;
-        nodes.reserve(20);
-        for (std::size_t i = 0; i < 20; ++i)
-        {
-            nodes.emplace_back(0.0, 0.0, 0.0, i);
-            pointers.push_back(&nodes.back());
-        }
-        std::unique_ptr<MeshLib::Element> const element(
-            MeshLib::createElement(kind.cell_type, pointers.data()));
-        for (unsigned e = 0; e < element->getEdgeCount(); ++e)
-        {
-            auto const a = static_cast<int>(element->getEdgeNode(e, 0)->getID());
-            auto const b = static_cast<int>(element->getEdgeNode(e, 1)->getID());
-            kind.mid[{std::min(a, b), std::max(a, b)}] =
-                static_cast<int>(element->getEdgeNode(e, 2)->getID());
-        }
+        InpModel model = twoCubeTieModel(0.0);
+        auto& part = model.parts["Cube"];
+        part.nodes = quadraticBoxNodes(1, {0, 0, 0}, {1, 1, 1});
+        part.elements = {element(1, c.type, {})};
+        for (std::uint64_t i = 1; i <= c.labels; ++i)
+            part.elements[0].nodes.push_back(i);
+        EXPECT_EQ(surfaceNodes(model, "A-Right"), c.nodes) << c.type << " " << c.labels;
     }
-    for (auto const& kind : kinds)
-    {
-        for (int face = 0;; ++face)
-        {
-            auto const linear = tieFaceNodes(kind.dimension, kind.linear_count, face);
-            auto const quadratic = tieFaceNodes(kind.dimension, kind.node_count, face);
-            ASSERT_EQ(linear.empty(), quadratic.empty()) << kind.node_count << " " << face;
-            if (linear.empty())
-                break;
-            // Corners as in the linear row; then, for 2D the one edge, for
-            // 3D each edge around the face, its mid-side node.
-            std::vector<int> expected(linear.begin(), linear.end());
-            std::size_t const edges = kind.dimension == 2 ? 1 : linear.size();
-            for (std::size_t i = 0; i < edges; ++i)
-            {
-                int const a = linear[i], b = linear[(i + 1) % linear.size()];
-                expected.push_back(kind.mid.at({std::min(a, b), std::max(a, b)}));
-            }
-            EXPECT_EQ(std::vector<int>(quadratic.begin(), quadratic.end()), expected)
-                << kind.node_count << " face " << face;
-        }
-    }
-    EXPECT_TRUE(tieFaceNodes(3, 8, 6).empty());
-    EXPECT_TRUE(tieFaceNodes(3, 5, 0).empty());
-    EXPECT_TRUE(tieFaceNodes(3, 8, -1).empty());
 }
 
 TEST(TiePairing, NearestStrictlyWithinToleranceSmallestNumberOnEqualDistance)

@@ -30,6 +30,16 @@ Element* make(Node* const* nodes, std::size_t id)
     std::copy_n(nodes, E::n_all_nodes, a.begin());
     return new E(a, id);
 }
+
+template <typename E>
+std::span<unsigned const> facesOf(unsigned i)
+{
+    if (i >= E::RuleType::n_boundaries)
+    {
+        return {};
+    }
+    return E::faceNodeIndices(i);
+}
 }  // namespace
 
 Element* createElement(CellType type, Node* const* nodes, std::size_t id)
@@ -68,6 +78,45 @@ Element* createElement(CellType type, Node* const* nodes, std::size_t id)
             return make<Pyramid13>(nodes, id);
         default:
             return nullptr;
+    }
+}
+
+std::span<unsigned const> faceNodeIndices(CellType type, unsigned i)
+{
+    switch (type)
+    {
+        case CellType::POINT1:
+            return facesOf<Point>(i);
+        case CellType::LINE2:
+            return facesOf<Line>(i);
+        case CellType::LINE3:
+            return facesOf<Line3>(i);
+        case CellType::TRI3:
+            return facesOf<Tri>(i);
+        case CellType::TRI6:
+            return facesOf<Tri6>(i);
+        case CellType::QUAD4:
+            return facesOf<Quad>(i);
+        case CellType::QUAD8:
+            return facesOf<Quad8>(i);
+        case CellType::TET4:
+            return facesOf<Tet>(i);
+        case CellType::TET10:
+            return facesOf<Tet10>(i);
+        case CellType::HEX8:
+            return facesOf<Hex>(i);
+        case CellType::HEX20:
+            return facesOf<Hex20>(i);
+        case CellType::PRISM6:
+            return facesOf<Prism>(i);
+        case CellType::PRISM15:
+            return facesOf<Prism15>(i);
+        case CellType::PYRAMID5:
+            return facesOf<Pyramid>(i);
+        case CellType::PYRAMID13:
+            return facesOf<Pyramid13>(i);
+        default:
+            return {};
     }
 }
 }  // namespace MeshLib

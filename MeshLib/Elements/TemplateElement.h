@@ -461,6 +461,14 @@ public:
 
     std::span<unsigned const> getFaceNodeIndices(unsigned i) const override
     {
+        return faceNodeIndices(i);
+    }
+
+    /// The rule's local node indices of face i (3D; edge i for 2D), in face
+    /// order without fillers; empty for 1D and 0D. No range check: i stays
+    /// below Rule::n_boundaries.
+    static std::span<unsigned const> faceNodeIndices(unsigned i)
+    {
         if constexpr (dimension == 3)
         {
             return {Rule::face_nodes[i], Rule::n_face_nodes[i]};
