@@ -1,6 +1,7 @@
 #include "converter/TieMerging.h"
 
 #include "BaseLib/Logging.h"
+#include "converter/NameLookup.h"
 #include "converter/AbaqusElementTypes.h"
 #include "converter/SurfaceSubMesh.h"
 
@@ -208,25 +209,32 @@ std::vector<std::uint64_t> resolveTieElementSet(InpModel const& model, CombinedM
                                                 OffsetMap const& element_offsets,
                                                 std::string const& name)
 {
-    std::vector<std::uint64_t> positions;
-    if (auto const it = model.assembly_elsets.find(name); it != model.assembly_elsets.end())
+    // The exact names first, then names in another case.
+    for (auto const match : {NameLookup::Match::Exact, NameLookup::Match::IgnoringCase})
     {
-        auto const offset_it = element_offsets.find(it->second.instance);
-        std::uint64_t const offset = offset_it == element_offsets.end() ? 0 : offset_it->second;
-        for (auto const x : it->second.ids)
-            positions.push_back(offset + x - 1);
+        std::vector<std::uint64_t> positions;
+        if (auto const it = NameLookup::find(model.assembly_elsets, name, match, "ELSET");
+            it != model.assembly_elsets.end())
+        {
+            auto const offset_it = element_offsets.find(it->second.instance);
+            std::uint64_t const offset =
+                offset_it == element_offsets.end() ? 0 : offset_it->second;
+            for (auto const x : it->second.ids)
+                positions.push_back(offset + x - 1);
+            return positions;
+        }
+        auto it = NameLookup::find(combined.element_sets, name, match, "ELSET");
+        if (it == combined.element_sets.end())
+        {
+            it = NameLookup::find(model.elsets, name, match, "ELSET");
+            if (it == model.elsets.end())
+                continue;
+        }
+        for (auto const x : it->second)
+            positions.push_back(x - 1);
         return positions;
     }
-    InpSetMap::const_iterator it = combined.element_sets.find(name);
-    if (it == combined.element_sets.end())
-    {
-        it = model.elsets.find(name);
-        if (it == model.elsets.end())
-            return positions;
-    }
-    for (auto const x : it->second)
-        positions.push_back(x - 1);
-    return positions;
+    return {};
 }
 
 std::set<std::uint64_t> collectSurfaceNodes(InpModel const& model, CombinedMesh const& combined,
@@ -243,8 +251,18 @@ std::set<std::uint64_t> collectSurfaceNodes(InpModel const& model, CombinedMesh 
     if (surface == model.surfaces.end())
         surface = model.surfaces.find(short_name);
     if (surface == model.surfaces.end())
+        surface = NameLookup::findNamed(model.surfaces, name, "surface");
+    if (surface == model.surfaces.end())
+        surface = NameLookup::findNamed(model.surfaces, short_name, "surface");
+    if (surface == model.surfaces.end())
     {
         ZEB_WARN("Tie surface '{:s}' not found", name);
+        return nodes;
+    }
+    if (surface->second.node_based)
+    {
+        ZEB_WARN("Tie surface '{:s}' is a surface of nodes (TYPE=NODE); its tie is not merged",
+                 name);
         return nodes;
     }
 

@@ -274,9 +274,19 @@ TEST(TieMerging, SurfaceAndSetLookUps)
     EXPECT_EQ(surfaceNodes(model, "ViaAsm"),
               (std::set<std::uint64_t>{9, 10, 11, 12, 13, 16}));
 
+    // Names in another case: the surface and its sets.
+    model.surfaces["LowerCase"].faces = {{"asmb", "S6"}, {"second", "S1"}};
+    EXPECT_EQ(surfaceNodes(model, "LOWERCASE"),
+              (std::set<std::uint64_t>{9, 10, 11, 12, 13, 16}));
+
     LogCapture log;
     EXPECT_THAT(surfaceNodes(model, "X.Missing"), IsEmpty());
     EXPECT_THAT(log.text(), HasSubstr("warning: Tie surface 'X.Missing' not found\n"));
+    // A surface of nodes has no faces to merge.
+    model.surfaces["Nodes"].node_based = true;
+    EXPECT_THAT(surfaceNodes(model, "Nodes"), IsEmpty());
+    EXPECT_THAT(log.text(), HasSubstr("warning: Tie surface 'Nodes' is a surface of nodes "
+                                      "(TYPE=NODE); its tie is not merged\n"));
 }
 
 TEST(TieMerging, NodeOnBothSurfacesNeverPairsWithItself)
