@@ -538,14 +538,20 @@ void handleData(ReaderState& state, std::string_view text)
     }
 }
 
-/// Runs one line's handler; a number that does not convert is reported with
-/// the deck's path, line number and text before the error goes on unchanged.
+/// Runs one line's handler; a number that does not convert, or converts to
+/// infinity or not-a-number, is reported with the deck's path, line number
+/// and text before the error goes on unchanged.
 template <typename Handle>
 void withLineLocation(ReaderState const& state, Handle handle)
 {
     try
     {
         handle();
+    }
+    catch (InpFields::NonFiniteNumber const& e)
+    {
+        ZEB_ERR("{:s}: {:s} in line: {:s}", state.location(), e.what(), state.current.text);
+        throw;
     }
     catch (std::invalid_argument const&)
     {

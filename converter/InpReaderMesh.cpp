@@ -13,7 +13,7 @@ namespace InpReaderDetail
 {
 using InpFields::isNumericLabel;
 using InpFields::toLabel;
-using InpFields::toReal;
+using InpFields::toFiniteReal;
 
 // *Part, name=Beam
 void keywordPart(ReaderState& state, InpKeyword const& keyword)
@@ -102,7 +102,7 @@ void dataInstancePlacement(ReaderState& state, std::string_view line)
         {
             for (std::size_t i = 0; i < 3; ++i)
             {
-                instance.translation[i] = toReal(fields[i]);
+                instance.translation[i] = toFiniteReal(fields[i]);
             }
             instance.has_translation = true;
         }
@@ -113,7 +113,7 @@ void dataInstancePlacement(ReaderState& state, std::string_view line)
         {
             for (std::size_t i = 0; i < 7; ++i)
             {
-                instance.rotation[i] = toReal(fields[i]);
+                instance.rotation[i] = toFiniteReal(fields[i]);
             }
             instance.has_rotation = true;
         }
@@ -142,7 +142,7 @@ void dataNode(ReaderState& state, std::string_view line)
     {
         if (i + 1 < fields.size() && !fields[i + 1].empty())
         {
-            *coordinates[i] = toReal(fields[i + 1]);
+            *coordinates[i] = toFiniteReal(fields[i + 1]);
         }
     }
     state.scope.nodes->push_back(node);

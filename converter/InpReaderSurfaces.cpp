@@ -7,7 +7,7 @@
 namespace InpReaderDetail
 {
 using InpFields::toLabel;
-using InpFields::toReal;
+using InpFields::toFiniteReal;
 using InpFields::toUpper;
 
 // *Initial Conditions, type=temperature
@@ -27,7 +27,7 @@ void dataInitialConditions(ReaderState& state, std::string_view line)
         return;
     }
     InpInitialCondition condition{state.initial_condition_type, std::string(fields[0]),
-                                  toReal(fields[1])};
+                                  toFiniteReal(fields[1])};
     if (condition.type == "RATIO" && fields.size() >= 5)
     {
         ZEB_INFO("Parsed INITIAL CONDITIONS TYPE=RATIO for nset '{:s}' (stored first void "
@@ -63,7 +63,7 @@ void dataTemperature(ReaderState& state, std::string_view line)
     {
         return;
     }
-    double const temperature = toReal(fields[1]);
+    double const temperature = toFiniteReal(fields[1]);
     std::string_view const target = fields[0];
     if (target[0] >= '0' && target[0] <= '9')
     {

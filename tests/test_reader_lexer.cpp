@@ -531,3 +531,94 @@ info:   Step[0] BCs: 1, DLOADs: 0
 info:   Global: 2 nodes, 1 elements
 )");
 }
+
+TEST(ReaderErrors, InfinityOrNotANumberEndsTheReadWithItsLocation)
+{
+    // Every real value that reaches the mesh or the project file: node
+    // coordinates, placements, generator data, material values, step
+    // times, boundary values, loads, fluxes, films, amplitudes and
+    // temperatures, in any spelling strtod reads as not finite.
+    struct Case
+    {
+        char const* deck;
+        char const* number;
+        char const* location;
+    };
+    std::vector<Case> const cases = {
+        {"*Node\n1, 0., nan, 0.\n", "nan",
+         "deck.inp:2: non-finite number 'nan' in line: 1, 0., nan, 0.\n"},
+        {"*Node\n1, -Infinity\n", "-Infinity", "deck.inp:2:"},
+        {"*Node\n1, 0., 0., NaN(7)\n", "NaN(7)", "deck.inp:2:"},
+        {"*Instance, name=I, part=P\ninf, 0., 0.\n", "inf", "deck.inp:2:"},
+        {"*Instance, name=I, part=P\n0., 0., 0.\n0., 0., 0., 0., 0., 1., +INF\n", "+INF",
+         "deck.inp:3:"},
+        {"*Ncopy, old set=A, new set=B, change number=10\n0., nan, 1.\n", "nan", "deck.inp:2:"},
+        {"*Ngen, line=C\n1, 2, 1, , 0., inf, 0.\n", "inf", "deck.inp:2:"},
+        {"*Material, name=M\n*Elastic\n2e11, nan\n", "nan", "deck.inp:3:"},
+        {"*Material, name=M\n*Density\ninf\n", "inf", "deck.inp:3:"},
+        {"*Material, name=M\n*Conductivity\n-inf\n", "-inf", "deck.inp:3:"},
+        {"*Material, name=M\n*Specific Heat\nnan\n", "nan", "deck.inp:3:"},
+        {"*Material, name=M\n*Expansion\nnan\n", "nan", "deck.inp:3:"},
+        {"*Material, name=M\n*Permeability, specific=inf\n1e-10\n", "inf",
+         "deck.inp:2: non-finite number 'inf' in line: *Permeability, specific=inf\n"},
+        {"*Material, name=M\n*Permeability\nnan\n", "nan", "deck.inp:3:"},
+        {"*Step\n*Static\nnan, 1.\n", "nan", "deck.inp:3:"},
+        {"*Step\n*Boundary\nS, 1, 3, inf\n", "inf", "deck.inp:3:"},
+        {"*Step\n*Cload\nS, 2, nan\n", "nan", "deck.inp:3:"},
+        {"*Step\n*Dload\nE, P, inf\n", "inf", "deck.inp:3:"},
+        {"*Step\n*Dload\nE, GRAV, 9.81, 0., nan, -1.\n", "nan", "deck.inp:3:"},
+        {"*Step\n*Dflux\nE, BF, nan\n", "nan", "deck.inp:3:"},
+        {"*Step\n*Film\nE, F1, inf, 5.\n", "inf", "deck.inp:3:"},
+        {"*Sfilm\nS, F, 20., nan\n", "nan", "deck.inp:2:"},
+        {"*Amplitude, name=A\n0., 0., 1., inf\n", "inf", "deck.inp:2:"},
+        {"*Initial Conditions, type=temperature\nS, nan\n", "nan", "deck.inp:2:"},
+        {"*Temperature\n1, -inf\n", "-inf", "deck.inp:2:"},
+    };
+    for (auto const& c : cases)
+    {
+        std::string const what = std::string("non-finite number '") + c.number + "'";
+        LogCapture log;
+        try
+        {
+            readDeck(c.deck);
+            ADD_FAILURE() << "no error for " << c.deck;
+        }
+        catch (std::runtime_error const& e)
+        {
+            EXPECT_EQ(e.what(), what) << c.deck;
+        }
+        EXPECT_THAT(log.text(), HasSubstr(std::string("error: ") + c.location)) << c.deck;
+        EXPECT_THAT(log.text(), HasSubstr(": " + what + " in line: ")) << c.deck;
+        EXPECT_EQ(countOf(log.text(), "error:"), 1u) << log.text();
+        EXPECT_THAT(log.text(), Not(HasSubstr("INP parsing complete")));
+    }
+}
+
+TEST(ReaderErrors, DecksThatEndTheReadWriteNothing)
+{
+    // The program's status and messages; the output folder is not made.
+    std::string const tetrahedron = "1, 0., 0., 0.\n2, 1., 0., 0.\n3, 0., 1., 0.\n"
+                                    "4, 0., 0., 1.\n*Element, type=C3D4\n1, 1, 2, 3, 4\n";
+    struct Case
+    {
+        std::string deck;
+        std::vector<std::string> messages;
+    };
+    std::vector<Case> const cases = {
+        {"*Node\n5, nan, 0., 0.\n" + tetrahedron,
+         {"error: deck.inp:2: non-finite number 'nan' in line: 5, nan, 0., 0.\n",
+          "error: Error: non-finite number 'nan'\n"}},
+    };
+    for (auto const& c : cases)
+    {
+        TempDir dir;
+        writeFile(dir / "deck.inp", c.deck);
+        auto const run = runInp2veldProgram({"deck.inp", "out"}, dir.path());
+        EXPECT_EQ(run.status, 1);
+        for (auto const& message : c.messages)
+        {
+            EXPECT_THAT(run.out, HasSubstr(message));
+        }
+        EXPECT_FALSE(fs::exists(dir / "out"));
+    }
+}
