@@ -8,6 +8,7 @@
 #include "converter/InpFields.h"
 #include "converter/InpReaderState.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -64,19 +65,75 @@ LineKind classify(std::string_view trimmed)
     return LineKind::Data;
 }
 
+void LineCursor::start()
+{
+    started_ = true;
+    if (text_.empty())
+    {
+        refill();
+    }
+    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+    if (text_.substr(offset_, byte_order_mark.size()) == byte_order_mark)
+    {
+        offset_ += byte_order_mark.size();
+    }
+}
+
+std::size_t LineCursor::next(char c, std::size_t& found) const
+{
+    if (found == stale || (found != npos && found < offset_))
+    {
+        void const* const hit =
+            offset_ < text_.size()
+                ? std::memchr(text_.data() + offset_, c, text_.size() - offset_)
+                : nullptr;
+        found = hit ? static_cast<std::size_t>(static_cast<char const*>(hit) - text_.data())
+                    : npos;
+    }
+    return found;
+}
+
+std::size_t LineCursor::findLineEnd()
+{
+    return std::min(next('\n', next_line_feed_), next('\r', next_carriage_return_));
+}
+
+Line LineCursor::makeLine(std::size_t end, std::size_t next_offset) const
+{
+    if (end - offset_ > max_line_length)
+    {
+        throw LineTooLong{line_number_ + 1};
+    }
+    Line line;
+    line.text = trim(text_.substr(offset_, end - offset_));
+    line.next_offset = next_offset;
+    line.number = line_number_ + 1;
+    return line;
+}
+
 std::optional<Line> LineCursor::peek()
 {
+    if (!started_)
+    {
+        start();
+    }
     while (true)
     {
-        std::size_t const end =
-            offset_ < text_.size() ? text_.find('\n', offset_) : std::string_view::npos;
-        if (end != std::string_view::npos)
+        std::size_t const end = findLineEnd();
+        if (end != npos)
         {
-            Line line;
-            line.text = trim(text_.substr(offset_, end - offset_));
-            line.next_offset = end + 1;
-            line.number = line_number_ + 1;
-            return line;
+            bool const carriage_return = text_[end] == '\r';
+            // A carriage return at the end of the block may be the first
+            // half of "\r\n": the next block tells.
+            if (!(carriage_return && end + 1 == text_.size() && more()))
+            {
+                std::size_t next_offset = end + 1;
+                if (carriage_return && next_offset < text_.size() && text_[next_offset] == '\n')
+                {
+                    ++next_offset;
+                }
+                return makeLine(end, next_offset);
+            }
         }
         if (!refill())
         {
@@ -87,30 +144,31 @@ std::optional<Line> LineCursor::peek()
     {
         return std::nullopt;
     }
-    // The last line has no line feed.
-    Line line;
-    line.text = trim(text_.substr(offset_));
-    line.next_offset = text_.size();
-    line.number = line_number_ + 1;
-    return line;
+    // The last line has no line end (or ends in a carriage return).
+    return makeLine(text_.size(), text_.size());
 }
 
 bool LineCursor::refill()
 {
-    if (in_ == nullptr || at_end_)
+    if (!more())
     {
         return false;
     }
     constexpr std::size_t block_size = std::size_t{1} << 18;
     std::size_t const rest = text_.size() - offset_;
+    if (rest > max_line_length)
+    {
+        throw LineTooLong{line_number_ + 1};
+    }
     if (buffer_.empty())
     {
         buffer_.resize(block_size);
     }
     else if (rest + block_size / 2 > buffer_.size())
     {
-        // A line longer than half a block: make room for it.
-        buffer_.resize(2 * buffer_.size());
+        // A line longer than half a block: make room for it, up to the
+        // longest line allowed and a block more.
+        buffer_.resize(std::min(2 * buffer_.size(), max_line_length + block_size));
     }
     std::memmove(buffer_.data(), buffer_.data() + offset_, rest);
     in_->read(buffer_.data() + rest, static_cast<std::streamsize>(buffer_.size() - rest));
@@ -118,6 +176,8 @@ bool LineCursor::refill()
     at_end_ = count == 0 || !*in_;
     text_ = std::string_view(buffer_.data(), rest + count);
     offset_ = 0;
+    next_line_feed_ = stale;
+    next_carriage_return_ = stale;
     return count != 0;
 }
 
@@ -139,7 +199,18 @@ std::optional<Line> DeckLines::peek()
 {
     for (;;)
     {
-        if (auto line = stack_.back().cursor->peek())
+        std::optional<Line> line;
+        try
+        {
+            line = stack_.back().cursor->peek();
+        }
+        catch (LineCursor::LineTooLong const& e)
+        {
+            throw std::runtime_error(fmt::format("{:s}:{:d}: line longer than {:d} MiB",
+                                                 *stack_.back().name, e.number,
+                                                 LineCursor::max_line_length >> 20));
+        }
+        if (line)
         {
             line->file = stack_.back().name;
             return line;

@@ -78,9 +78,21 @@ LineKind classify(std::string_view trimmed);
 /// block by block. Look-ahead is explicit: peek() shows the next line, take()
 /// consumes it; a line that is only peeked at is handed back to whoever reads
 /// next. The text of a line stays valid until the next peek().
+///
+/// A line ends at a line feed, a carriage return, or the two together
+/// ("\r\n" is one line end), so decks from any system read alike. A UTF-8
+/// byte-order mark before the first line is skipped.
 class LineCursor
 {
 public:
+    /// A line may be this long; peek() throws LineTooLong for a longer one
+    /// rather than hold ever more of it in memory.
+    static constexpr std::size_t max_line_length = std::size_t{64} << 20;
+    struct LineTooLong
+    {
+        std::size_t number; ///< of the line in its file
+    };
+
     explicit LineCursor(std::string_view text) : text_(text) {}
     explicit LineCursor(std::istream& in) : in_(&in) {}
     // The text refers into the cursor's own buffer.
@@ -95,16 +107,33 @@ public:
     }
 
 private:
+    static constexpr std::size_t npos = std::string_view::npos;
+    /// A search result that no longer holds: text_ changed.
+    static constexpr std::size_t stale = npos - 1;
+
+    /// Skips a byte-order mark at the start of the text.
+    void start();
+    /// Where the line at offset_ ends in text_: its first line feed or
+    /// carriage return, npos when text_ holds neither after offset_.
+    std::size_t findLineEnd();
+    /// The next `c` at or after offset_, remembered in `found` so that text
+    /// without that byte is scanned once, not once per line.
+    std::size_t next(char c, std::size_t& found) const;
+    Line makeLine(std::size_t end, std::size_t next_offset) const;
+    bool more() const { return in_ != nullptr && !at_end_; }
     /// Moves the unread rest of the block to the front of the buffer and
     /// appends what the stream has next; false when nothing more came.
     bool refill();
 
     std::istream* in_ = nullptr;
     bool at_end_ = false;
+    bool started_ = false;
     std::string buffer_; ///< holds text_ when reading from a stream
     std::string_view text_;
     std::size_t offset_ = 0;
     std::size_t line_number_ = 0;
+    std::size_t next_line_feed_ = stale;
+    std::size_t next_carriage_return_ = stale;
 };
 
 /// The lines of a deck and of the files it includes, in reading order: an

@@ -608,6 +608,10 @@ TEST(ReaderErrors, DecksThatEndTheReadWriteNothing)
         {"*Node\n5, nan, 0., 0.\n" + tetrahedron,
          {"error: deck.inp:2: non-finite number 'nan' in line: 5, nan, 0., 0.\n",
           "error: Error: non-finite number 'nan'\n"}},
+        // One line without end: the reader must not hold ever more of it.
+        {"*Node\n" + tetrahedron + "*Nset, nset=A\n" +
+             std::string((std::size_t{64} << 20) + 1, '7'),
+         {"error: Error: deck.inp:9: line longer than 64 MiB\n"}},
     };
     for (auto const& c : cases)
     {
@@ -621,4 +625,115 @@ TEST(ReaderErrors, DecksThatEndTheReadWriteNothing)
         }
         EXPECT_FALSE(fs::exists(dir / "out"));
     }
+
+    // The same long line held in memory, with its line end.
+    std::string const long_line =
+        "*Heading\nx\n*Nset, nset=A\n" + std::string((std::size_t{64} << 20) + 1, '7') + "\n";
+    try
+    {
+        readDeck(long_line);
+        ADD_FAILURE() << "the long line was read";
+    }
+    catch (std::runtime_error const& e)
+    {
+        EXPECT_STREQ(e.what(), "deck.inp:4: line longer than 64 MiB");
+    }
+}
+
+TEST(ReaderLines, LineEndsOfEverySystemReadAlike)
+{
+    // The same deck with line feeds, carriage returns with line feeds, lone
+    // carriage returns, and the three mixed. A file is read in blocks of
+    // 256 KiB: a comment line is padded so that its line end begins at the
+    // last byte of the first block, "\r\n" then standing across two blocks.
+    // A warning at the last line shows that every line was counted once.
+    constexpr std::size_t block = std::size_t{1} << 18;
+    struct Style
+    {
+        char const* name;
+        std::vector<std::string> ends; ///< taken in turn, line by line
+    };
+    std::vector<Style> const styles = {
+        {"LF", {"\n"}}, {"CRLF", {"\r\n"}}, {"CR", {"\r"}}, {"mixed", {"\r\n", "\r", "\n"}}};
+    TempDir dir;
+    std::string const path = (dir / "deck.inp").string();
+    for (auto const& style : styles)
+    {
+        std::string deck;
+        std::size_t lines = 0;
+        auto const add = [&](std::string const& text)
+        {
+            deck += text + style.ends[lines % style.ends.size()];
+            ++lines;
+        };
+        add("*Node, nset=ALL");
+        std::uint64_t label = 0;
+        while (deck.size() < block - 100)
+        {
+            add(std::to_string(++label) + ", 1., 2., 3.");
+        }
+        add("**" + std::string(block - 1 - deck.size() - 2, 'x'));
+        ASSERT_EQ(deck[block - 1], style.ends[(lines - 1) % style.ends.size()][0]) << style.name;
+        for (int i = 0; i < 100; ++i)
+        {
+            add(std::to_string(++label) + ", 1., 2., 3.");
+        }
+        add("*Include");
+        writeFile(path, deck);
+        for (bool const from_file : {false, true})
+        {
+            LogCapture log;
+            auto const model = from_file ? readInpFile(path) : readInpText(deck, path);
+            ASSERT_EQ(model.nodes.size(), label) << style.name;
+            EXPECT_EQ(model.nodes.back().id, label) << style.name;
+            EXPECT_EQ(model.nodes.back().z, 3.) << style.name;
+            EXPECT_EQ(model.nsets.at("ALL").size(), label) << style.name;
+            EXPECT_THAT(log.text(), HasSubstr("warning: " + path + ":" + std::to_string(lines) +
+                                              ": *INCLUDE without INPUT= is ignored\n"))
+                << style.name << (from_file ? " from the file" : " in memory");
+        }
+    }
+
+    // "\r\n" is one line end; "\n\r" and "\r\r" are two, with an empty line
+    // between; a carriage return may end the last line.
+    struct Case
+    {
+        std::string deck;
+        int include_line;
+    };
+    std::vector<Case> const cases = {
+        {"*Node\r\n1, 0.\r\n*Include\r\n", 3},
+        {"*Node\r1, 0.\r*Include\r", 3},
+        {"*Node\n\r1, 0.\n\r*Include", 5},
+        {"*Node\r\r\n1, 0.\r\r*Include\r", 5},
+    };
+    for (auto const& c : cases)
+    {
+        writeFile(path, c.deck);
+        for (bool const from_file : {false, true})
+        {
+            LogCapture log;
+            auto const model = from_file ? readInpFile(path) : readInpText(c.deck, path);
+            ASSERT_EQ(model.nodes.size(), 1u);
+            EXPECT_THAT(log.text(), HasSubstr(path + ":" + std::to_string(c.include_line) +
+                                              ": *INCLUDE without INPUT="));
+        }
+    }
+}
+
+TEST(ReaderLines, AByteOrderMarkBeforeTheFirstLineIsSkipped)
+{
+    std::string const mark = "\xEF\xBB\xBF";
+    auto const model = readDeck(mark + "*Node\n1, 1., 2., 3.\n");
+    ASSERT_EQ(model.nodes.size(), 1u);
+    EXPECT_EQ(model.nodes[0].z, 3.);
+    EXPECT_TRUE(readDeck(mark).nodes.empty());
+
+    // The deck file and an included file, each beginning with the mark.
+    TempDir dir;
+    writeFile(dir / "main.inp", mark + "*Node\n1, 0., 0., 0.\n*Include, input=more.inp\n");
+    writeFile(dir / "more.inp", mark + "*Node\r\n2, 1., 0., 0.\r\n");
+    auto const read = readInpFile((dir / "main.inp").string());
+    ASSERT_EQ(read.nodes.size(), 2u);
+    EXPECT_EQ(read.nodes[1].x, 1.);
 }
