@@ -350,17 +350,51 @@ std::vector<std::string_view> const& ReaderState::positional(std::string_view li
 void ReaderState::scopeToModel()
 {
     scope = {&model.nodes, &model.elements, &model.nsets, &model.elsets, &model.sections};
+    node_repeats = &label_repeats[scope.nodes];
+    element_repeats = &label_repeats[scope.elements];
 }
 
 void ReaderState::scopeTo(InpPart& part)
 {
     scope = {&part.nodes, &part.elements, &part.nsets, &part.elsets, &part.sections};
+    node_repeats = &label_repeats[scope.nodes];
+    element_repeats = &label_repeats[scope.elements];
 }
 
 void ReaderState::scopeTo(InpInstance& instance)
 {
     scope = {&instance.nodes, &instance.elements, &instance.nsets, &instance.elsets,
              &instance.sections};
+    node_repeats = &label_repeats[scope.nodes];
+    element_repeats = &label_repeats[scope.elements];
+}
+
+void ReaderState::forgetLabels(void const* list)
+{
+    label_indexes.erase(list);
+    label_repeats.erase(list);
+}
+
+void ReaderState::checkRepeatedLabels()
+{
+    // The domain mesh looks node labels up with the last node of a label;
+    // elements are all kept.
+    node_repeats->check(*scope.nodes,
+                        [this](std::uint64_t label)
+                        {
+                            warnAboutLine("a node label defined again",
+                                          fmt::format("node {:d} is defined again; the later "
+                                                      "definition is used",
+                                                      label));
+                        });
+    element_repeats->check(*scope.elements,
+                           [this](std::uint64_t label)
+                           {
+                               warnAboutLine("an element label defined again",
+                                             fmt::format("element {:d} is defined again; both "
+                                                         "definitions are kept as elements",
+                                                         label));
+                           });
 }
 
 LabelIndex const& ReaderState::nodeIndex()
@@ -606,6 +640,8 @@ void handleData(ReaderState& state, std::string_view text)
     if (DataHandler const handler = dataHandlers()[static_cast<std::size_t>(state.mode)])
     {
         handler(state, text);
+        // *NODE, *ELEMENT and the generators add to the scope's lists.
+        state.checkRepeatedLabels();
     }
 }
 

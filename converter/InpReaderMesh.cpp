@@ -22,8 +22,8 @@ void keywordPart(ReaderState& state, InpKeyword const& keyword)
     InpPart& part = state.model.parts[name];
     part = InpPart{};
     part.name = name;
-    state.label_indexes.erase(&part.nodes);
-    state.label_indexes.erase(&part.elements);
+    state.forgetLabels(&part.nodes);
+    state.forgetLabels(&part.elements);
     state.scopeTo(part);
 }
 
@@ -56,8 +56,8 @@ void keywordInstance(ReaderState& state, InpKeyword const& keyword)
     instance = InpInstance{};
     instance.name = name;
     instance.part = keyword.value("PART");
-    state.label_indexes.erase(&instance.nodes);
-    state.label_indexes.erase(&instance.elements);
+    state.forgetLabels(&instance.nodes);
+    state.forgetLabels(&instance.elements);
     state.scopeTo(instance);
     state.current_instance = name;
     state.mode = InpDataMode::InstancePlacement;

@@ -6,6 +6,7 @@
 
 #include "converter/InpModel.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -16,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace InpReaderDetail
@@ -232,6 +234,54 @@ private:
     std::vector<std::size_t> next_; ///< next position with the same label
 };
 
+/// Finds labels given twice in one node or element list. Lists are mostly
+/// written in ascending order, and while one is, a new label is checked by
+/// one comparison. The ascending start of the list is then searched by
+/// bisection and the labels after it are kept in a hash set.
+class LabelRepeats
+{
+public:
+    /// Looks at the records added to `list` since the last call and calls
+    /// `repeated(label)` for each whose label an earlier record has.
+    template <typename Record, typename Repeated>
+    void check(std::vector<Record> const& list, Repeated repeated)
+    {
+        if (list.size() < seen_)
+        {
+            *this = LabelRepeats{}; // the list was emptied
+        }
+        for (; seen_ < list.size(); ++seen_)
+        {
+            std::uint64_t const label = list[seen_].id;
+            if (ascending_ == seen_ && (seen_ == 0 || label > list[seen_ - 1].id))
+            {
+                ++ascending_;
+                continue;
+            }
+            if (isRepeat(list, label))
+            {
+                repeated(label);
+            }
+        }
+    }
+
+private:
+    template <typename Record>
+    bool isRepeat(std::vector<Record> const& list, std::uint64_t label)
+    {
+        auto const start_end = list.begin() + static_cast<std::ptrdiff_t>(ascending_);
+        auto const in_start = std::lower_bound(list.begin(), start_end, label,
+                                               [](Record const& record, std::uint64_t l)
+                                               { return record.id < l; });
+        bool const repeat = in_start != start_end && in_start->id == label;
+        return !others_.insert(label).second || repeat;
+    }
+
+    std::size_t seen_ = 0;
+    std::size_t ascending_ = 0; ///< the list's first records in ascending order
+    std::unordered_set<std::uint64_t> others_;
+};
+
 /// The five containers keyword handlers write mesh data into.
 struct MeshScope
 {
@@ -332,6 +382,11 @@ struct ReaderState
 
     std::uint64_t generated_total = 0;
     std::unordered_map<void const*, LabelIndex> label_indexes;
+    /// Per node or element list, the labels met so far; those of the
+    /// current scope at hand.
+    std::unordered_map<void const*, LabelRepeats> label_repeats;
+    LabelRepeats* node_repeats = nullptr;
+    LabelRepeats* element_repeats = nullptr;
 
     /// Keywords not read: positions in model.skipped_keywords and in the
     /// output requests by name, and the *TRANSFORM node sets with their
@@ -353,6 +408,12 @@ struct ReaderState
     void scopeToModel();
     void scopeTo(InpPart& part);
     void scopeTo(InpInstance& instance);
+
+    /// Forgets what is known of the labels of a list that is emptied.
+    void forgetLabels(void const* list);
+    /// Warns about the labels that the records added to the node and
+    /// element lists of the scope repeat.
+    void checkRepeatedLabels();
 
     LabelIndex const& nodeIndex();
     LabelIndex const& elementIndex();

@@ -737,3 +737,64 @@ TEST(ReaderLines, AByteOrderMarkBeforeTheFirstLineIsSkipped)
     ASSERT_EQ(read.nodes.size(), 2u);
     EXPECT_EQ(read.nodes[1].x, 1.);
 }
+
+TEST(ReaderLines, LabelsDefinedAgainInOneListAreNamed)
+{
+    struct Case
+    {
+        char const* what;
+        char const* deck;
+        std::vector<std::string> warnings;
+    };
+    std::string const node_again = " is defined again; the later definition is used";
+    std::string const element_again = " is defined again; both definitions are kept as elements";
+    std::vector<Case> const cases = {
+        {"ascending, then a label again", "*Node\n1, 0.\n2, 0.\n3, 0.\n2, 1.\n",
+         {"deck.inp:5: node 2" + node_again}},
+        {"out of order from the start", "*Node\n5\n3\n4\n3\n9\n5\n",
+         {"deck.inp:5: node 3" + node_again, "deck.inp:7: node 5" + node_again}},
+        {"elements", "*Element, type=T3D2\n1, 1, 2\n2, 2, 3\n1, 3, 4\n",
+         {"deck.inp:4: element 1" + element_again}},
+        {"the model, a part and an instance have their own lists",
+         "*Node\n1\n*Element, type=T3D2\n1, 1, 1\n*Part, name=P\n*Node\n1\n"
+         "*Element, type=T3D2\n1, 1, 1\n*End Part\n*Instance, name=I, part=P\n*Node\n1\n",
+         {}},
+        {"a list goes on after another scope",
+         "*Node\n1\n2\n*Part, name=P\n*Node\n2\n*End Part\n*Node\n2\n",
+         {"deck.inp:9: node 2" + node_again}},
+        {"a part defined again starts afresh",
+         "*Part, name=P\n*Node\n1\n*End Part\n*Part, name=P\n*Node\n1\n",
+         {}},
+        {"copies of generators",
+         "*Node, nset=A\n1\n2\n*Ncopy, old set=A, new set=B, change number=0\n0., 0., 1.\n0.\n"
+         "*Element, type=T3D2\n1, 1, 2\n3, 1, 2\n*Elgen\n1, 3, 0, 1\n",
+         {"deck.inp:6: node 1" + node_again, "deck.inp:6: node 2" + node_again,
+          "deck.inp:11: element 3" + element_again}},
+    };
+    for (auto const& c : cases)
+    {
+        LogCapture log;
+        readDeck(c.deck);
+        std::vector<std::string> warnings;
+        for (auto const& line : splitLines(log.text()))
+        {
+            if (line.find("defined again") != std::string::npos)
+            {
+                warnings.push_back(line.substr(std::string("warning: ").size()));
+            }
+        }
+        EXPECT_EQ(warnings, c.warnings) << c.what;
+    }
+
+    // A flood of them is cut short.
+    std::string deck = "*Node\n";
+    for (int i = 0; i < 25; ++i)
+    {
+        deck += "1, 0.\n";
+    }
+    LogCapture log;
+    readDeck(deck);
+    EXPECT_EQ(countOf(log.text(), "is defined again"), 20u);
+    EXPECT_THAT(log.text(),
+                HasSubstr("warning: ... and 4 more lines with a node label defined again\n"));
+}
