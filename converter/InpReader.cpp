@@ -459,18 +459,21 @@ void ReaderState::reportWarningsLeftOut() const
 bool ReaderState::admitGenerated(std::uint64_t count, Generated kind)
 {
     auto const weight = static_cast<std::uint64_t>(kind);
+    bool const temperatures = kind == Generated::Temperatures;
     char const* const what = kind == Generated::Nodes      ? "nodes"
                              : kind >= Generated::Elements ? "elements"
+                             : temperatures                ? "node temperatures"
                                                            : "entries";
+    char const* const subject = temperatures ? "the set's temperatures" : "generation";
     if (count > max_generated_per_line / weight)
     {
-        refuseLine(fmt::format("generation exceeds the limit of {:d} {:s} per line",
-                               max_generated_per_line / weight, what));
+        refuseLine(fmt::format("{:s} exceed{:s} the limit of {:d} {:s} per line", subject,
+                               temperatures ? "" : "s", max_generated_per_line / weight, what));
         return false;
     }
     if (count * weight > max_generated_per_read - generated_total)
     {
-        refuseLine(fmt::format("generation would exceed the limit of {:d} {:s} per deck",
+        refuseLine(fmt::format("{:s} would exceed the limit of {:d} {:s} per deck", subject,
                                max_generated_per_read / weight, what));
         return false;
     }
@@ -618,6 +621,10 @@ std::string continuedKeywordText(DeckLines& cursor, std::string_view first)
 void handleKeyword(ReaderState& state, std::string_view text)
 {
     InpKeyword const keyword = parseKeyword(text);
+    if (keyword.name != "TEMPERATURE")
+    {
+        state.flushTemperatures();
+    }
     if (keyword.name == "INCLUDE")
     {
         // The included lines stand in place of this one: data lines there
@@ -732,6 +739,7 @@ InpModel readLines(Input& input, std::string const& source_name)
             break;
         }
     }
+    state.flushTemperatures();
     state.model.node_temperatures.assign(std::move(state.temperatures));
     state.reportWarningsLeftOut();
     reportSkippedKeywords(state);

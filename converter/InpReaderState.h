@@ -302,6 +302,7 @@ constexpr std::uint64_t max_generated_per_read = 20'000'000;
 enum class Generated : std::uint64_t
 {
     SetEntries = 1,
+    Temperatures = 2, ///< a node label with its temperature, for every node of a set
     Nodes = 8,
     Elements = 32, ///< and above: an element of that weight (generatedElementWeight)
 };
@@ -379,6 +380,20 @@ struct ReaderState
     /// *TEMPERATURE values in the order given; they become
     /// model.node_temperatures when the deck is read.
     std::vector<std::pair<std::uint64_t, double>> temperatures;
+    /// The data lines of *TEMPERATURE keywords that follow one another, not
+    /// yet in `temperatures`: a line naming a set again gives all its nodes
+    /// a new value, so the earlier line is dropped instead of stored. They
+    /// go into `temperatures` at the next other keyword
+    /// (flushTemperatures), before anything can change the sets.
+    struct TemperatureLine
+    {
+        std::vector<std::uint64_t> const* set = nullptr; ///< null for a single node
+        std::uint64_t label = 0;
+        double value = 0.0;
+        bool dropped = false;
+    };
+    std::vector<TemperatureLine> temperature_lines;
+    std::unordered_map<void const*, std::size_t> temperature_line_of_set;
 
     std::uint64_t generated_total = 0;
     std::unordered_map<void const*, LabelIndex> label_indexes;
@@ -433,6 +448,8 @@ struct ReaderState
     /// Checks a generation line's entry count against both limits and books
     /// it; refuses the line (false) when it is too large.
     bool admitGenerated(std::uint64_t count, Generated kind = Generated::SetEntries);
+    /// Stores the pending *TEMPERATURE lines in `temperatures`.
+    void flushTemperatures();
 };
 
 using KeywordHandler = void (*)(ReaderState&, InpKeyword const&);
