@@ -173,6 +173,7 @@ bool LineCursor::refill()
     std::memmove(buffer_.data(), buffer_.data() + offset_, rest);
     in_->read(buffer_.data() + rest, static_cast<std::streamsize>(buffer_.size() - rest));
     auto const count = static_cast<std::size_t>(in_->gcount());
+    bytes_read_ += count;
     at_end_ = count == 0 || !*in_;
     text_ = std::string_view(buffer_.data(), rest + count);
     offset_ = 0;
@@ -219,8 +220,19 @@ std::optional<Line> DeckLines::peek()
         {
             return std::nullopt;
         }
+        bytes_of_closed_files_ += stack_.back().cursor->bytesRead();
         stack_.pop_back(); // the included file is read: back to its includer
     }
+}
+
+std::uint64_t DeckLines::bytesRead() const
+{
+    std::uint64_t bytes = bytes_of_closed_files_;
+    for (auto const& source : stack_)
+    {
+        bytes += source.cursor->bytesRead();
+    }
+    return bytes;
 }
 
 void DeckLines::include(std::string const& path, Line const& at)
@@ -739,6 +751,7 @@ InpModel readLines(Input& input, std::string const& source_name)
             break;
         }
     }
+    checkInstancedMesh(state.model, state.cursor.bytesRead(), source_name);
     state.flushTemperatures();
     state.model.node_temperatures.assign(std::move(state.temperatures));
     state.reportWarningsLeftOut();

@@ -107,6 +107,8 @@ public:
         offset_ = line.next_offset;
         line_number_ = line.number;
     }
+    /// Bytes of the text taken in so far.
+    std::uint64_t bytesRead() const { return in_ ? bytes_read_ : text_.size(); }
 
 private:
     static constexpr std::size_t npos = std::string_view::npos;
@@ -136,6 +138,7 @@ private:
     std::size_t line_number_ = 0;
     std::size_t next_line_feed_ = stale;
     std::size_t next_carriage_return_ = stale;
+    std::uint64_t bytes_read_ = 0;
 };
 
 /// The lines of a deck and of the files it includes, in reading order: an
@@ -157,6 +160,8 @@ public:
 
     std::optional<Line> peek();
     void take(Line const& line) { stack_.back().cursor->take(line); }
+    /// Bytes of the deck and its included files taken in so far.
+    std::uint64_t bytesRead() const;
 
     /// Reads the file `path` next, before the rest of the current file.
     /// `at` is the *INCLUDE line, for messages; a relative path is taken
@@ -176,6 +181,7 @@ private:
               std::unique_ptr<std::istream> stream);
 
     std::vector<Source> stack_;
+    std::uint64_t bytes_of_closed_files_ = 0;
     /// Every file name met, kept for the lines that point at them.
     std::deque<std::string> names_;
 };
@@ -319,6 +325,19 @@ inline Generated generatedElementWeight(std::size_t node_count, std::size_t type
     std::uint64_t const least = static_cast<std::uint64_t>(Generated::Elements);
     return static_cast<Generated>(weight < least ? least : weight);
 }
+
+/// Instances stand for copies of their part's nodes and elements, which
+/// the domain mesh is built from. Weighted as generated ones, the nodes and
+/// elements of all instances together may come to max_instanced_base plus
+/// max_instanced_per_deck_byte for every byte of the deck. A conversion
+/// takes about 12 bytes of memory per weighted unit at its peak (16
+/// instances of a part of 64,000 C3D8 elements: 41.6 million units, 480
+/// MB), so the base, some 1.6 million hexahedra with their nodes, keeps a
+/// small deck under 1 GiB, while a large deck may place 16 units, some 24
+/// hexahedra with their nodes, for each of its bytes: far more than the
+/// bytes of an element line and its node line take.
+constexpr std::uint64_t max_instanced_base = std::uint64_t{1} << 26;
+constexpr std::uint64_t max_instanced_per_deck_byte = 16;
 
 struct ReaderState
 {
@@ -479,6 +498,12 @@ void dataNode(ReaderState&, std::string_view);
 void dataElement(ReaderState&, std::string_view);
 void dataNset(ReaderState&, std::string_view);
 void dataElset(ReaderState&, std::string_view);
+
+/// Ends the read (std::runtime_error) when the instances stand for more
+/// nodes and elements than max_instanced_base and
+/// max_instanced_per_deck_byte allow for a deck of `deck_bytes`.
+void checkInstancedMesh(InpModel const& model, std::uint64_t deck_bytes,
+                        std::string const& deck_name);
 
 // Materials and sections (InpReaderMaterials.cpp)
 void keywordMaterial(ReaderState&, InpKeyword const&);
