@@ -83,12 +83,10 @@ std::size_t LineCursor::next(char c, std::size_t& found) const
 {
     if (found == stale || (found != npos && found < offset_))
     {
-        void const* const hit =
-            offset_ < text_.size()
-                ? std::memchr(text_.data() + offset_, c, text_.size() - offset_)
-                : nullptr;
-        found = hit ? static_cast<std::size_t>(static_cast<char const*>(hit) - text_.data())
-                    : npos;
+        void const* const hit = offset_ < text_.size()
+                                    ? std::memchr(text_.data() + offset_, c, text_.size() - offset_)
+                                    : nullptr;
+        found = hit ? static_cast<std::size_t>(static_cast<char const*>(hit) - text_.data()) : npos;
     }
     return found;
 }

@@ -12,8 +12,8 @@
 
 namespace InpReaderDetail
 {
-using InpFields::toLabel;
 using InpFields::toFiniteReal;
+using InpFields::toLabel;
 
 namespace
 {

@@ -3,8 +3,8 @@
 #include "BaseLib/Logging.h"
 #include "converter/AbaqusElementTypes.h"
 #include "converter/InpFields.h"
-#include "converter/NameLookup.h"
 #include "converter/InpReaderState.h"
+#include "converter/NameLookup.h"
 
 #include <algorithm>
 #include <limits>
@@ -14,8 +14,8 @@
 namespace InpReaderDetail
 {
 using InpFields::isNumericLabel;
-using InpFields::toLabel;
 using InpFields::toFiniteReal;
+using InpFields::toLabel;
 
 // *Part, name=Beam
 void keywordPart(ReaderState& state, InpKeyword const& keyword)
@@ -576,8 +576,7 @@ void checkInstancedMesh(InpModel const& model, std::uint64_t deck_bytes,
         // The lists the domain mesh takes: the instance's own, else its part's.
         auto const part = NameLookup::findNamed(model.parts, instance.part, "part");
         InpPart const* const part_of = part == model.parts.end() ? nullptr : &part->second;
-        auto const& node_list =
-            instance.nodes.empty() && part_of ? part_of->nodes : instance.nodes;
+        auto const& node_list = instance.nodes.empty() && part_of ? part_of->nodes : instance.nodes;
         auto const& element_list =
             instance.elements.empty() && part_of ? part_of->elements : instance.elements;
         nodes += node_list.size();
@@ -585,8 +584,8 @@ void checkInstancedMesh(InpModel const& model, std::uint64_t deck_bytes,
         weight = saturatedSum(weight, saturatedProduct(node_list.size(), node_weight));
         weight = saturatedSum(weight, weightOf(element_list));
     }
-    std::uint64_t const limit = saturatedSum(
-        max_instanced_base, saturatedProduct(deck_bytes, max_instanced_per_deck_byte));
+    std::uint64_t const limit =
+        saturatedSum(max_instanced_base, saturatedProduct(deck_bytes, max_instanced_per_deck_byte));
     if (weight <= limit)
     {
         return;
@@ -595,7 +594,7 @@ void checkInstancedMesh(InpModel const& model, std::uint64_t deck_bytes,
         "{:s}: the {:d} instances stand for {:d} nodes and {:d} elements in all, more than a "
         "deck of {:d} bytes may place: {:d} weighted units against a limit of {:d} (a node "
         "weighs {:d}, an element {:d} or more)",
-        deck_name, model.instances.size(), nodes, elements, deck_bytes, weight, limit,
-        node_weight, static_cast<std::uint64_t>(Generated::Elements)));
+        deck_name, model.instances.size(), nodes, elements, deck_bytes, weight, limit, node_weight,
+        static_cast<std::uint64_t>(Generated::Elements)));
 }
 } // namespace InpReaderDetail

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <deque>
 #include <iosfwd>
-#include <memory>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -276,9 +276,9 @@ private:
     bool isRepeat(std::vector<Record> const& list, std::uint64_t label)
     {
         auto const start_end = list.begin() + static_cast<std::ptrdiff_t>(ascending_);
-        auto const in_start = std::lower_bound(list.begin(), start_end, label,
-                                               [](Record const& record, std::uint64_t l)
-                                               { return record.id < l; });
+        auto const in_start =
+            std::lower_bound(list.begin(), start_end, label,
+                             [](Record const& record, std::uint64_t l) { return record.id < l; });
         bool const repeat = in_start != start_end && in_start->id == label;
         return !others_.insert(label).second || repeat;
     }

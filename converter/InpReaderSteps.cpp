@@ -9,9 +9,9 @@
 namespace InpReaderDetail
 {
 using InpFields::isNumericLabel;
+using InpFields::toFiniteReal;
 using InpFields::toInt;
 using InpFields::toLabel;
-using InpFields::toFiniteReal;
 using InpFields::toUpper;
 
 namespace

@@ -8,8 +8,8 @@
 
 namespace InpReaderDetail
 {
-using InpFields::toLabel;
 using InpFields::toFiniteReal;
+using InpFields::toLabel;
 using InpFields::toUpper;
 
 // *Initial Conditions, type=temperature

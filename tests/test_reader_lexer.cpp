@@ -749,11 +749,14 @@ TEST(ReaderLines, LabelsDefinedAgainInOneListAreNamed)
     std::string const node_again = " is defined again; the later definition is used";
     std::string const element_again = " is defined again; both definitions are kept as elements";
     std::vector<Case> const cases = {
-        {"ascending, then a label again", "*Node\n1, 0.\n2, 0.\n3, 0.\n2, 1.\n",
+        {"ascending, then a label again",
+         "*Node\n1, 0.\n2, 0.\n3, 0.\n2, 1.\n",
          {"deck.inp:5: node 2" + node_again}},
-        {"out of order from the start", "*Node\n5\n3\n4\n3\n9\n5\n",
+        {"out of order from the start",
+         "*Node\n5\n3\n4\n3\n9\n5\n",
          {"deck.inp:5: node 3" + node_again, "deck.inp:7: node 5" + node_again}},
-        {"elements", "*Element, type=T3D2\n1, 1, 2\n2, 2, 3\n1, 3, 4\n",
+        {"elements",
+         "*Element, type=T3D2\n1, 1, 2\n2, 2, 3\n1, 3, 4\n",
          {"deck.inp:4: element 1" + element_again}},
         {"the model, a part and an instance have their own lists",
          "*Node\n1\n*Element, type=T3D2\n1, 1, 1\n*Part, name=P\n*Node\n1\n"
