@@ -89,6 +89,26 @@ DECK
   echo '*MATERIAL, NAME=STEEL'
 }
 
+# A part of 300,000 elements made by one *ELGEN line, placed 10,000 times:
+# three billion elements once the instances are built.
+deck_instances_generated_part() {
+  cat <<'DECK'
+*HEADING
+10,000 instances of a part of 300,000 generated elements
+*PART, NAME=ROW
+DECK
+  cube
+  cat <<'DECK'
+*ELGEN, ELSET=ALL
+1, 300000, 0, 1
+*END PART
+*ASSEMBLY, NAME=ASSEMBLY
+DECK
+  awk -v n="$(count 10000 1000)" 'BEGIN { for (i = 1; i <= n; ++i)
+                 printf "*INSTANCE, NAME=ROW-%05d, PART=ROW\n*END INSTANCE\n", i }'
+  echo '*END ASSEMBLY'
+}
+
 # One element line of 300,000 node labels (900 KB) without a line end.
 deck_endless_element_line() {
   echo '*ELEMENT, TYPE=C3D8'
@@ -192,9 +212,9 @@ UPPER_BOTTOM, LOWER_TOP
 DECK
 }
 
-decks=(temperature_generate_set elgen_long_type instances_10000 endless_element_line
-  endless_keyword_line endless_zeros ngen_refused dload_one_surface initial_conditions_big_set
-  tie_outlier)
+decks=(temperature_generate_set elgen_long_type instances_10000 instances_generated_part
+  endless_element_line endless_keyword_line endless_zeros ngen_refused dload_one_surface
+  initial_conditions_big_set tie_outlier)
 
 write_decks() { # directory
   mkdir -p "$1"

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -81,8 +83,20 @@ bool attachInitialConditionTemperatures(MeshLib::Mesh& domain, InpModel const& m
     }
     auto const n = domain.getNodeCount();
     field->assign(n, first);
+    // A node keeps the value of the last condition that reaches it, so a
+    // condition whose target a later one names again changes nothing: each
+    // target is resolved once, for its last condition.
+    std::unordered_map<std::string_view, InpInitialCondition const*> last_of_target;
     for (auto const* ic : conditions)
     {
+        last_of_target[ic->target] = ic;
+    }
+    for (auto const* ic : conditions)
+    {
+        if (last_of_target[ic->target] != ic)
+        {
+            continue;
+        }
         OrderedLookup lookup(node_number_map);
         for (auto const g : resolveNodeSet(model, ic->target, node_offsets))
         {

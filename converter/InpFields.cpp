@@ -266,6 +266,29 @@ double toReal(std::string_view field)
         "invalid stod argument", "stod argument out of range");
 }
 
+NonFiniteNumber::NonFiniteNumber(std::string_view field)
+    : std::runtime_error("non-finite number '" + std::string(field) + "'")
+{
+}
+
+double toFiniteReal(std::string_view field)
+{
+    // A plain decimal number is always finite; only strtod's other
+    // spellings (inf, infinity, nan, with sign) can give anything else.
+    if (auto const value = plainReal(field))
+    {
+        return *value;
+    }
+    double const value = strtoChecked<double>(
+        field, [](char const* s, char** end) { return std::strtod(s, end); },
+        "invalid stod argument", "stod argument out of range");
+    if (!std::isfinite(value))
+    {
+        throw NonFiniteNumber(field);
+    }
+    return value;
+}
+
 bool isNumericLabel(std::string_view field)
 {
     if (field.empty())

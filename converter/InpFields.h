@@ -4,6 +4,7 @@
 // text: keyword handlers, set resolution and tie merging.
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,18 @@ std::int32_t toInt(std::string_view field);
 /// Double with strtod rules; errors "invalid stod argument" and
 /// "stod argument out of range".
 double toReal(std::string_view field);
+
+/// A number field that reads as infinity or not-a-number ("inf", "-Infinity",
+/// "nan", "NaN(1)", ...): such a value would reach the outputs as it is.
+class NonFiniteNumber : public std::runtime_error
+{
+public:
+    explicit NonFiniteNumber(std::string_view field);
+};
+
+/// toReal for values that must be finite (coordinates, material values,
+/// loads, ...); throws NonFiniteNumber for infinity and not-a-number.
+double toFiniteReal(std::string_view field);
 
 /// True when the field, after leading blanks and tabs and one optional sign,
 /// is non-empty and made only of decimal digits and points: a label rather

@@ -8,6 +8,7 @@
 #include "converter/InpFields.h"
 #include "converter/InpReaderState.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -34,19 +35,73 @@ LineKind classify(std::string_view trimmed)
     return LineKind::Data;
 }
 
+void LineCursor::start()
+{
+    started_ = true;
+    if (text_.empty())
+    {
+        refill();
+    }
+    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+    if (text_.substr(offset_, byte_order_mark.size()) == byte_order_mark)
+    {
+        offset_ += byte_order_mark.size();
+    }
+}
+
+std::size_t LineCursor::next(char c, std::size_t& found) const
+{
+    if (found == stale || (found != npos && found < offset_))
+    {
+        void const* const hit = offset_ < text_.size()
+                                    ? std::memchr(text_.data() + offset_, c, text_.size() - offset_)
+                                    : nullptr;
+        found = hit ? static_cast<std::size_t>(static_cast<char const*>(hit) - text_.data()) : npos;
+    }
+    return found;
+}
+
+std::size_t LineCursor::findLineEnd()
+{
+    return std::min(next('\n', next_line_feed_), next('\r', next_carriage_return_));
+}
+
+Line LineCursor::makeLine(std::size_t end, std::size_t next_offset) const
+{
+    if (end - offset_ > max_line_length)
+    {
+        throw LineTooLong{line_number_ + 1};
+    }
+    Line line;
+    line.text = trim(text_.substr(offset_, end - offset_));
+    line.next_offset = next_offset;
+    line.number = line_number_ + 1;
+    return line;
+}
+
 std::optional<Line> LineCursor::peek()
 {
+    if (!started_)
+    {
+        start();
+    }
     while (true)
     {
-        std::size_t const end =
-            offset_ < text_.size() ? text_.find('\n', offset_) : std::string_view::npos;
-        if (end != std::string_view::npos)
+        std::size_t const end = findLineEnd();
+        if (end != npos)
         {
-            Line line;
-            line.text = trim(text_.substr(offset_, end - offset_));
-            line.next_offset = end + 1;
-            line.number = line_number_ + 1;
-            return line;
+            bool const carriage_return = text_[end] == '\r';
+            // A carriage return at the end of the block may be the first
+            // half of "\r\n": the next block tells.
+            if (!(carriage_return && end + 1 == text_.size() && more()))
+            {
+                std::size_t next_offset = end + 1;
+                if (carriage_return && next_offset < text_.size() && text_[next_offset] == '\n')
+                {
+                    ++next_offset;
+                }
+                return makeLine(end, next_offset);
+            }
         }
         if (!refill())
         {
@@ -57,37 +112,41 @@ std::optional<Line> LineCursor::peek()
     {
         return std::nullopt;
     }
-    // The last line has no line feed.
-    Line line;
-    line.text = trim(text_.substr(offset_));
-    line.next_offset = text_.size();
-    line.number = line_number_ + 1;
-    return line;
+    // The last line has no line end (or ends in a carriage return).
+    return makeLine(text_.size(), text_.size());
 }
 
 bool LineCursor::refill()
 {
-    if (in_ == nullptr || at_end_)
+    if (!more())
     {
         return false;
     }
     constexpr std::size_t block_size = std::size_t{1} << 18;
     std::size_t const rest = text_.size() - offset_;
+    if (rest > max_line_length)
+    {
+        throw LineTooLong{line_number_ + 1};
+    }
     if (buffer_.empty())
     {
         buffer_.resize(block_size);
     }
     else if (rest + block_size / 2 > buffer_.size())
     {
-        // A line longer than half a block: make room for it.
-        buffer_.resize(2 * buffer_.size());
+        // A line longer than half a block: make room for it, up to the
+        // longest line allowed and a block more.
+        buffer_.resize(std::min(2 * buffer_.size(), max_line_length + block_size));
     }
     std::memmove(buffer_.data(), buffer_.data() + offset_, rest);
     in_->read(buffer_.data() + rest, static_cast<std::streamsize>(buffer_.size() - rest));
     auto const count = static_cast<std::size_t>(in_->gcount());
+    bytes_read_ += count;
     at_end_ = count == 0 || !*in_;
     text_ = std::string_view(buffer_.data(), rest + count);
     offset_ = 0;
+    next_line_feed_ = stale;
+    next_carriage_return_ = stale;
     return count != 0;
 }
 
@@ -109,7 +168,18 @@ std::optional<Line> DeckLines::peek()
 {
     for (;;)
     {
-        if (auto line = stack_.back().cursor->peek())
+        std::optional<Line> line;
+        try
+        {
+            line = stack_.back().cursor->peek();
+        }
+        catch (LineCursor::LineTooLong const& e)
+        {
+            throw std::runtime_error(fmt::format("{:s}:{:d}: line longer than {:d} MiB",
+                                                 *stack_.back().name, e.number,
+                                                 LineCursor::max_line_length >> 20));
+        }
+        if (line)
         {
             line->file = stack_.back().name;
             return line;
@@ -118,8 +188,19 @@ std::optional<Line> DeckLines::peek()
         {
             return std::nullopt;
         }
+        bytes_of_closed_files_ += stack_.back().cursor->bytesRead();
         stack_.pop_back(); // the included file is read: back to its includer
     }
+}
+
+std::uint64_t DeckLines::bytesRead() const
+{
+    std::uint64_t bytes = bytes_of_closed_files_;
+    for (auto const& source : stack_)
+    {
+        bytes += source.cursor->bytesRead();
+    }
+    return bytes;
 }
 
 void DeckLines::include(std::string const& path, Line const& at)
@@ -249,17 +330,51 @@ std::vector<std::string_view> const& ReaderState::positional(std::string_view li
 void ReaderState::scopeToModel()
 {
     scope = {&model.nodes, &model.elements, &model.nsets, &model.elsets, &model.sections};
+    node_repeats = &label_repeats[scope.nodes];
+    element_repeats = &label_repeats[scope.elements];
 }
 
 void ReaderState::scopeTo(InpPart& part)
 {
     scope = {&part.nodes, &part.elements, &part.nsets, &part.elsets, &part.sections};
+    node_repeats = &label_repeats[scope.nodes];
+    element_repeats = &label_repeats[scope.elements];
 }
 
 void ReaderState::scopeTo(InpInstance& instance)
 {
     scope = {&instance.nodes, &instance.elements, &instance.nsets, &instance.elsets,
              &instance.sections};
+    node_repeats = &label_repeats[scope.nodes];
+    element_repeats = &label_repeats[scope.elements];
+}
+
+void ReaderState::forgetLabels(void const* list)
+{
+    label_indexes.erase(list);
+    label_repeats.erase(list);
+}
+
+void ReaderState::checkRepeatedLabels()
+{
+    // The domain mesh looks node labels up with the last node of a label;
+    // elements are all kept.
+    node_repeats->check(*scope.nodes,
+                        [this](std::uint64_t label)
+                        {
+                            warnAboutLine("a node label defined again",
+                                          fmt::format("node {:d} is defined again; the later "
+                                                      "definition is used",
+                                                      label));
+                        });
+    element_repeats->check(*scope.elements,
+                           [this](std::uint64_t label)
+                           {
+                               warnAboutLine("an element label defined again",
+                                             fmt::format("element {:d} is defined again; both "
+                                                         "definitions are kept as elements",
+                                                         label));
+                           });
 }
 
 LabelIndex const& ReaderState::nodeIndex()
@@ -324,18 +439,21 @@ void ReaderState::reportWarningsLeftOut() const
 bool ReaderState::admitGenerated(std::uint64_t count, Generated kind)
 {
     auto const weight = static_cast<std::uint64_t>(kind);
+    bool const temperatures = kind == Generated::Temperatures;
     char const* const what = kind == Generated::Nodes      ? "nodes"
                              : kind >= Generated::Elements ? "elements"
+                             : temperatures                ? "node temperatures"
                                                            : "entries";
+    char const* const subject = temperatures ? "the set's temperatures" : "generation";
     if (count > max_generated_per_line / weight)
     {
-        refuseLine(fmt::format("generation exceeds the limit of {:d} {:s} per line",
-                               max_generated_per_line / weight, what));
+        refuseLine(fmt::format("{:s} exceed{:s} the limit of {:d} {:s} per line", subject,
+                               temperatures ? "" : "s", max_generated_per_line / weight, what));
         return false;
     }
     if (count * weight > max_generated_per_read - generated_total)
     {
-        refuseLine(fmt::format("generation would exceed the limit of {:d} {:s} per deck",
+        refuseLine(fmt::format("{:s} would exceed the limit of {:d} {:s} per deck", subject,
                                max_generated_per_read / weight, what));
         return false;
     }
@@ -483,6 +601,10 @@ std::string continuedKeywordText(DeckLines& cursor, std::string_view first)
 void handleKeyword(ReaderState& state, std::string_view text)
 {
     InpKeyword const keyword = parseKeyword(text);
+    if (keyword.name != "TEMPERATURE")
+    {
+        state.flushTemperatures();
+    }
     if (keyword.name == "INCLUDE")
     {
         // The included lines stand in place of this one: data lines there
@@ -505,17 +627,25 @@ void handleData(ReaderState& state, std::string_view text)
     if (DataHandler const handler = dataHandlers()[static_cast<std::size_t>(state.mode)])
     {
         handler(state, text);
+        // *NODE, *ELEMENT and the generators add to the scope's lists.
+        state.checkRepeatedLabels();
     }
 }
 
-/// Runs one line's handler; a number that does not convert is reported with
-/// the deck's path, line number and text before the error goes on unchanged.
+/// Runs one line's handler; a number that does not convert, or converts to
+/// infinity or not-a-number, is reported with the deck's path, line number
+/// and text before the error goes on unchanged.
 template <typename Handle>
 void withLineLocation(ReaderState const& state, Handle handle)
 {
     try
     {
         handle();
+    }
+    catch (InpFields::NonFiniteNumber const& e)
+    {
+        ZEB_ERR("{:s}: {:s} in line: {:s}", state.location(), e.what(), state.current.text);
+        throw;
     }
     catch (std::invalid_argument const&)
     {
@@ -589,6 +719,8 @@ InpModel readLines(Input& input, std::string const& source_name)
             break;
         }
     }
+    checkInstancedMesh(state.model, state.cursor.bytesRead(), source_name);
+    state.flushTemperatures();
     state.model.node_temperatures.assign(std::move(state.temperatures));
     state.reportWarningsLeftOut();
     reportSkippedKeywords(state);

@@ -13,8 +13,8 @@
 
 namespace InpReaderDetail
 {
+using InpFields::toFiniteReal;
 using InpFields::toLabel;
-using InpFields::toReal;
 
 namespace
 {
@@ -243,7 +243,7 @@ void dataNcopy(ReaderState& state, std::string_view line)
     {
         for (std::size_t i = 0; i < 3; ++i)
         {
-            state.ncopy_shift[i] = i < fields.size() ? toReal(fields[i]) : 0.0;
+            state.ncopy_shift[i] = i < fields.size() ? toFiniteReal(fields[i]) : 0.0;
         }
         state.ncopy_line_counter = 1;
         return;
@@ -254,13 +254,13 @@ void dataNcopy(ReaderState& state, std::string_view line)
         {
             for (std::size_t i = 0; i < 3; ++i)
             {
-                state.ncopy_point_a[i] = toReal(fields[i]);
+                state.ncopy_point_a[i] = toFiniteReal(fields[i]);
             }
             for (std::size_t i = 0; i < 3; ++i)
             {
-                state.ncopy_point_b[i] = toReal(fields[3 + i]);
+                state.ncopy_point_b[i] = toFiniteReal(fields[3 + i]);
             }
-            state.ncopy_angle = toReal(fields[6]);
+            state.ncopy_angle = toFiniteReal(fields[6]);
         }
         state.ncopy_line_counter = 2;
         makeNodeCopies(state);
@@ -296,7 +296,7 @@ void dataNgen(ReaderState& state, std::string_view line)
     {
         for (std::size_t i = 0; i < 3; ++i)
         {
-            centre[i] = fields[4 + i].empty() ? 0.0 : toReal(fields[4 + i]);
+            centre[i] = fields[4 + i].empty() ? 0.0 : toFiniteReal(fields[4 + i]);
         }
     }
 

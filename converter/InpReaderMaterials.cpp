@@ -4,7 +4,7 @@
 
 namespace InpReaderDetail
 {
-using InpFields::toReal;
+using InpFields::toFiniteReal;
 
 namespace
 {
@@ -58,8 +58,8 @@ void dataElastic(ReaderState& state, std::string_view line)
     readPropertyLine<2>(state, line,
                         [](InpMaterial& m, Fields const& f)
                         {
-                            m.youngs_modulus = toReal(f[0]);
-                            m.poisson_ratio = toReal(f[1]);
+                            m.youngs_modulus = toFiniteReal(f[0]);
+                            m.poisson_ratio = toFiniteReal(f[1]);
                         });
 }
 
@@ -73,7 +73,7 @@ void keywordDensity(ReaderState& state, InpKeyword const&)
 void dataDensity(ReaderState& state, std::string_view line)
 {
     readPropertyLine<1>(state, line,
-                        [](InpMaterial& m, Fields const& f) { m.density = toReal(f[0]); });
+                        [](InpMaterial& m, Fields const& f) { m.density = toFiniteReal(f[0]); });
 }
 
 // *Conductivity
@@ -85,8 +85,8 @@ void keywordConductivity(ReaderState& state, InpKeyword const&)
 // 45.
 void dataConductivity(ReaderState& state, std::string_view line)
 {
-    readPropertyLine<1>(state, line,
-                        [](InpMaterial& m, Fields const& f) { m.conductivity = toReal(f[0]); });
+    readPropertyLine<1>(
+        state, line, [](InpMaterial& m, Fields const& f) { m.conductivity = toFiniteReal(f[0]); });
 }
 
 // *Specific Heat
@@ -98,8 +98,8 @@ void keywordSpecificHeat(ReaderState& state, InpKeyword const&)
 // 460.
 void dataSpecificHeat(ReaderState& state, std::string_view line)
 {
-    readPropertyLine<1>(state, line,
-                        [](InpMaterial& m, Fields const& f) { m.specific_heat = toReal(f[0]); });
+    readPropertyLine<1>(
+        state, line, [](InpMaterial& m, Fields const& f) { m.specific_heat = toFiniteReal(f[0]); });
 }
 
 // *Expansion
@@ -112,7 +112,7 @@ void keywordExpansion(ReaderState& state, InpKeyword const&)
 void dataExpansion(ReaderState& state, std::string_view line)
 {
     readPropertyLine<1>(state, line,
-                        [](InpMaterial& m, Fields const& f) { m.expansion = toReal(f[0]); });
+                        [](InpMaterial& m, Fields const& f) { m.expansion = toFiniteReal(f[0]); });
 }
 
 // *Permeability, specific=10.
@@ -121,7 +121,7 @@ void keywordPermeability(ReaderState& state, InpKeyword const& keyword)
     if (InpMaterial* const material = currentMaterial(state))
     {
         material->specific_weight =
-            keyword.has("SPECIFIC") ? toReal(keyword.value("SPECIFIC")) : 1.0;
+            keyword.has("SPECIFIC") ? toFiniteReal(keyword.value("SPECIFIC")) : 1.0;
     }
     state.mode = InpDataMode::Permeability;
 }
@@ -129,8 +129,8 @@ void keywordPermeability(ReaderState& state, InpKeyword const& keyword)
 // 1e-10
 void dataPermeability(ReaderState& state, std::string_view line)
 {
-    readPropertyLine<1>(state, line,
-                        [](InpMaterial& m, Fields const& f) { m.permeability = toReal(f[0]); });
+    readPropertyLine<1>(
+        state, line, [](InpMaterial& m, Fields const& f) { m.permeability = toFiniteReal(f[0]); });
 }
 
 // *Solid Section, elset=Solid, material=Steel

@@ -3,17 +3,19 @@
 #include "BaseLib/Logging.h"
 #include "converter/AbaqusElementTypes.h"
 #include "converter/InpFields.h"
-#include "converter/NameLookup.h"
 #include "converter/InpReaderState.h"
+#include "converter/NameLookup.h"
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
+#include <unordered_map>
 
 namespace InpReaderDetail
 {
 using InpFields::isNumericLabel;
+using InpFields::toFiniteReal;
 using InpFields::toLabel;
-using InpFields::toReal;
 
 // *Part, name=Beam
 void keywordPart(ReaderState& state, InpKeyword const& keyword)
@@ -22,8 +24,8 @@ void keywordPart(ReaderState& state, InpKeyword const& keyword)
     InpPart& part = state.model.parts[name];
     part = InpPart{};
     part.name = name;
-    state.label_indexes.erase(&part.nodes);
-    state.label_indexes.erase(&part.elements);
+    state.forgetLabels(&part.nodes);
+    state.forgetLabels(&part.elements);
     state.scopeTo(part);
 }
 
@@ -56,8 +58,8 @@ void keywordInstance(ReaderState& state, InpKeyword const& keyword)
     instance = InpInstance{};
     instance.name = name;
     instance.part = keyword.value("PART");
-    state.label_indexes.erase(&instance.nodes);
-    state.label_indexes.erase(&instance.elements);
+    state.forgetLabels(&instance.nodes);
+    state.forgetLabels(&instance.elements);
     state.scopeTo(instance);
     state.current_instance = name;
     state.mode = InpDataMode::InstancePlacement;
@@ -102,7 +104,7 @@ void dataInstancePlacement(ReaderState& state, std::string_view line)
         {
             for (std::size_t i = 0; i < 3; ++i)
             {
-                instance.translation[i] = toReal(fields[i]);
+                instance.translation[i] = toFiniteReal(fields[i]);
             }
             instance.has_translation = true;
         }
@@ -113,7 +115,7 @@ void dataInstancePlacement(ReaderState& state, std::string_view line)
         {
             for (std::size_t i = 0; i < 7; ++i)
             {
-                instance.rotation[i] = toReal(fields[i]);
+                instance.rotation[i] = toFiniteReal(fields[i]);
             }
             instance.has_rotation = true;
         }
@@ -142,7 +144,7 @@ void dataNode(ReaderState& state, std::string_view line)
     {
         if (i + 1 < fields.size() && !fields[i + 1].empty())
         {
-            *coordinates[i] = toReal(fields[i + 1]);
+            *coordinates[i] = toFiniteReal(fields[i + 1]);
         }
     }
     state.scope.nodes->push_back(node);
@@ -523,5 +525,76 @@ void dataElset(ReaderState& state, std::string_view line)
 {
     readSetLine(state, line, state.elset_name, state.elset_generate, state.model.assembly_elsets,
                 *state.scope.elsets);
+}
+namespace
+{
+/// a + b and a * b, held at the largest value instead of wrapping.
+std::uint64_t saturatedSum(std::uint64_t a, std::uint64_t b)
+{
+    std::uint64_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<std::uint64_t>::max() : sum;
+}
+
+std::uint64_t saturatedProduct(std::uint64_t a, std::uint64_t b)
+{
+    std::uint64_t product = 0;
+    return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<std::uint64_t>::max()
+                                                  : product;
+}
+} // namespace
+
+void checkInstancedMesh(InpModel const& model, std::uint64_t deck_bytes,
+                        std::string const& deck_name)
+{
+    if (model.instances.empty())
+    {
+        return;
+    }
+    // Each element list is weighed once, however many instances stand for
+    // it; an element weighs as a generated one of its node count and type.
+    std::unordered_map<void const*, std::uint64_t> list_weights;
+    auto const weightOf = [&list_weights](std::vector<InpElement> const& elements)
+    {
+        auto const [it, first] = list_weights.try_emplace(&elements, 0);
+        if (first)
+        {
+            for (auto const& element : elements)
+            {
+                auto const weight = static_cast<std::uint64_t>(
+                    generatedElementWeight(element.nodes.size(), element.type.size()));
+                it->second = saturatedSum(it->second, weight);
+            }
+        }
+        return it->second;
+    };
+    auto const node_weight = static_cast<std::uint64_t>(Generated::Nodes);
+    std::uint64_t nodes = 0;
+    std::uint64_t elements = 0;
+    std::uint64_t weight = 0;
+    for (auto const& [name, instance] : model.instances)
+    {
+        // The lists the domain mesh takes: the instance's own, else its part's.
+        auto const part = NameLookup::findNamed(model.parts, instance.part, "part");
+        InpPart const* const part_of = part == model.parts.end() ? nullptr : &part->second;
+        auto const& node_list = instance.nodes.empty() && part_of ? part_of->nodes : instance.nodes;
+        auto const& element_list =
+            instance.elements.empty() && part_of ? part_of->elements : instance.elements;
+        nodes += node_list.size();
+        elements += element_list.size();
+        weight = saturatedSum(weight, saturatedProduct(node_list.size(), node_weight));
+        weight = saturatedSum(weight, weightOf(element_list));
+    }
+    std::uint64_t const limit =
+        saturatedSum(max_instanced_base, saturatedProduct(deck_bytes, max_instanced_per_deck_byte));
+    if (weight <= limit)
+    {
+        return;
+    }
+    throw std::runtime_error(fmt::format(
+        "{:s}: the {:d} instances stand for {:d} nodes and {:d} elements in all, more than a "
+        "deck of {:d} bytes may place: {:d} weighted units against a limit of {:d} (a node "
+        "weighs {:d}, an element {:d} or more)",
+        deck_name, model.instances.size(), nodes, elements, deck_bytes, weight, limit, node_weight,
+        static_cast<std::uint64_t>(Generated::Elements)));
 }
 } // namespace InpReaderDetail

@@ -6,16 +6,18 @@
 
 #include "converter/InpModel.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <iosfwd>
-#include <memory>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace InpReaderDetail
@@ -78,9 +80,21 @@ LineKind classify(std::string_view trimmed);
 /// block by block. Look-ahead is explicit: peek() shows the next line, take()
 /// consumes it; a line that is only peeked at is handed back to whoever reads
 /// next. The text of a line stays valid until the next peek().
+///
+/// A line ends at a line feed, a carriage return, or the two together
+/// ("\r\n" is one line end), so decks from any system read alike. A UTF-8
+/// byte-order mark before the first line is skipped.
 class LineCursor
 {
 public:
+    /// A line may be this long; peek() throws LineTooLong for a longer one
+    /// rather than hold ever more of it in memory.
+    static constexpr std::size_t max_line_length = std::size_t{64} << 20;
+    struct LineTooLong
+    {
+        std::size_t number; ///< of the line in its file
+    };
+
     explicit LineCursor(std::string_view text) : text_(text) {}
     explicit LineCursor(std::istream& in) : in_(&in) {}
     // The text refers into the cursor's own buffer.
@@ -93,18 +107,38 @@ public:
         offset_ = line.next_offset;
         line_number_ = line.number;
     }
+    /// Bytes of the text taken in so far.
+    std::uint64_t bytesRead() const { return in_ ? bytes_read_ : text_.size(); }
 
 private:
+    static constexpr std::size_t npos = std::string_view::npos;
+    /// A search result that no longer holds: text_ changed.
+    static constexpr std::size_t stale = npos - 1;
+
+    /// Skips a byte-order mark at the start of the text.
+    void start();
+    /// Where the line at offset_ ends in text_: its first line feed or
+    /// carriage return, npos when text_ holds neither after offset_.
+    std::size_t findLineEnd();
+    /// The next `c` at or after offset_, remembered in `found` so that text
+    /// without that byte is scanned once, not once per line.
+    std::size_t next(char c, std::size_t& found) const;
+    Line makeLine(std::size_t end, std::size_t next_offset) const;
+    bool more() const { return in_ != nullptr && !at_end_; }
     /// Moves the unread rest of the block to the front of the buffer and
     /// appends what the stream has next; false when nothing more came.
     bool refill();
 
     std::istream* in_ = nullptr;
     bool at_end_ = false;
+    bool started_ = false;
     std::string buffer_; ///< holds text_ when reading from a stream
     std::string_view text_;
     std::size_t offset_ = 0;
     std::size_t line_number_ = 0;
+    std::size_t next_line_feed_ = stale;
+    std::size_t next_carriage_return_ = stale;
+    std::uint64_t bytes_read_ = 0;
 };
 
 /// The lines of a deck and of the files it includes, in reading order: an
@@ -126,6 +160,8 @@ public:
 
     std::optional<Line> peek();
     void take(Line const& line) { stack_.back().cursor->take(line); }
+    /// Bytes of the deck and its included files taken in so far.
+    std::uint64_t bytesRead() const;
 
     /// Reads the file `path` next, before the rest of the current file.
     /// `at` is the *INCLUDE line, for messages; a relative path is taken
@@ -145,6 +181,7 @@ private:
               std::unique_ptr<std::istream> stream);
 
     std::vector<Source> stack_;
+    std::uint64_t bytes_of_closed_files_ = 0;
     /// Every file name met, kept for the lines that point at them.
     std::deque<std::string> names_;
 };
@@ -203,6 +240,54 @@ private:
     std::vector<std::size_t> next_; ///< next position with the same label
 };
 
+/// Finds labels given twice in one node or element list. Lists are mostly
+/// written in ascending order, and while one is, a new label is checked by
+/// one comparison. The ascending start of the list is then searched by
+/// bisection and the labels after it are kept in a hash set.
+class LabelRepeats
+{
+public:
+    /// Looks at the records added to `list` since the last call and calls
+    /// `repeated(label)` for each whose label an earlier record has.
+    template <typename Record, typename Repeated>
+    void check(std::vector<Record> const& list, Repeated repeated)
+    {
+        if (list.size() < seen_)
+        {
+            *this = LabelRepeats{}; // the list was emptied
+        }
+        for (; seen_ < list.size(); ++seen_)
+        {
+            std::uint64_t const label = list[seen_].id;
+            if (ascending_ == seen_ && (seen_ == 0 || label > list[seen_ - 1].id))
+            {
+                ++ascending_;
+                continue;
+            }
+            if (isRepeat(list, label))
+            {
+                repeated(label);
+            }
+        }
+    }
+
+private:
+    template <typename Record>
+    bool isRepeat(std::vector<Record> const& list, std::uint64_t label)
+    {
+        auto const start_end = list.begin() + static_cast<std::ptrdiff_t>(ascending_);
+        auto const in_start =
+            std::lower_bound(list.begin(), start_end, label,
+                             [](Record const& record, std::uint64_t l) { return record.id < l; });
+        bool const repeat = in_start != start_end && in_start->id == label;
+        return !others_.insert(label).second || repeat;
+    }
+
+    std::size_t seen_ = 0;
+    std::size_t ascending_ = 0; ///< the list's first records in ascending order
+    std::unordered_set<std::uint64_t> others_;
+};
+
 /// The five containers keyword handlers write mesh data into.
 struct MeshScope
 {
@@ -223,6 +308,7 @@ constexpr std::uint64_t max_generated_per_read = 20'000'000;
 enum class Generated : std::uint64_t
 {
     SetEntries = 1,
+    Temperatures = 2, ///< a node label with its temperature, for every node of a set
     Nodes = 8,
     Elements = 32, ///< and above: an element of that weight (generatedElementWeight)
 };
@@ -239,6 +325,19 @@ inline Generated generatedElementWeight(std::size_t node_count, std::size_t type
     std::uint64_t const least = static_cast<std::uint64_t>(Generated::Elements);
     return static_cast<Generated>(weight < least ? least : weight);
 }
+
+/// Instances stand for copies of their part's nodes and elements, which
+/// the domain mesh is built from. Weighted as generated ones, the nodes and
+/// elements of all instances together may come to max_instanced_base plus
+/// max_instanced_per_deck_byte for every byte of the deck. A conversion
+/// takes about 12 bytes of memory per weighted unit at its peak (16
+/// instances of a part of 64,000 C3D8 elements: 41.6 million units, 480
+/// MB), so the base, some 1.6 million hexahedra with their nodes, keeps a
+/// small deck under 1 GiB, while a large deck may place 16 units, some 24
+/// hexahedra with their nodes, for each of its bytes: far more than the
+/// bytes of an element line and its node line take.
+constexpr std::uint64_t max_instanced_base = std::uint64_t{1} << 26;
+constexpr std::uint64_t max_instanced_per_deck_byte = 16;
 
 struct ReaderState
 {
@@ -300,9 +399,28 @@ struct ReaderState
     /// *TEMPERATURE values in the order given; they become
     /// model.node_temperatures when the deck is read.
     std::vector<std::pair<std::uint64_t, double>> temperatures;
+    /// The data lines of *TEMPERATURE keywords that follow one another, not
+    /// yet in `temperatures`: a line naming a set again gives all its nodes
+    /// a new value, so the earlier line is dropped instead of stored. They
+    /// go into `temperatures` at the next other keyword
+    /// (flushTemperatures), before anything can change the sets.
+    struct TemperatureLine
+    {
+        std::vector<std::uint64_t> const* set = nullptr; ///< null for a single node
+        std::uint64_t label = 0;
+        double value = 0.0;
+        bool dropped = false;
+    };
+    std::vector<TemperatureLine> temperature_lines;
+    std::unordered_map<void const*, std::size_t> temperature_line_of_set;
 
     std::uint64_t generated_total = 0;
     std::unordered_map<void const*, LabelIndex> label_indexes;
+    /// Per node or element list, the labels met so far; those of the
+    /// current scope at hand.
+    std::unordered_map<void const*, LabelRepeats> label_repeats;
+    LabelRepeats* node_repeats = nullptr;
+    LabelRepeats* element_repeats = nullptr;
 
     /// Keywords not read: positions in model.skipped_keywords and in the
     /// output requests by name, and the *TRANSFORM node sets with their
@@ -325,6 +443,12 @@ struct ReaderState
     void scopeTo(InpPart& part);
     void scopeTo(InpInstance& instance);
 
+    /// Forgets what is known of the labels of a list that is emptied.
+    void forgetLabels(void const* list);
+    /// Warns about the labels that the records added to the node and
+    /// element lists of the scope repeat.
+    void checkRepeatedLabels();
+
     LabelIndex const& nodeIndex();
     LabelIndex const& elementIndex();
     /// The label index of any element list of the model.
@@ -343,6 +467,8 @@ struct ReaderState
     /// Checks a generation line's entry count against both limits and books
     /// it; refuses the line (false) when it is too large.
     bool admitGenerated(std::uint64_t count, Generated kind = Generated::SetEntries);
+    /// Stores the pending *TEMPERATURE lines in `temperatures`.
+    void flushTemperatures();
 };
 
 using KeywordHandler = void (*)(ReaderState&, InpKeyword const&);
@@ -372,6 +498,12 @@ void dataNode(ReaderState&, std::string_view);
 void dataElement(ReaderState&, std::string_view);
 void dataNset(ReaderState&, std::string_view);
 void dataElset(ReaderState&, std::string_view);
+
+/// Ends the read (std::runtime_error) when the instances stand for more
+/// nodes and elements than max_instanced_base and
+/// max_instanced_per_deck_byte allow for a deck of `deck_bytes`.
+void checkInstancedMesh(InpModel const& model, std::uint64_t deck_bytes,
+                        std::string const& deck_name);
 
 // Materials and sections (InpReaderMaterials.cpp)
 void keywordMaterial(ReaderState&, InpKeyword const&);

@@ -9,9 +9,9 @@
 namespace InpReaderDetail
 {
 using InpFields::isNumericLabel;
+using InpFields::toFiniteReal;
 using InpFields::toInt;
 using InpFields::toLabel;
-using InpFields::toReal;
 using InpFields::toUpper;
 
 namespace
@@ -68,8 +68,8 @@ InpFilm readFilm(std::vector<std::string_view> const& fields)
     InpFilm film;
     film.target = std::string(fields[0]);
     film.face = std::string(fields[1]);
-    film.sink_temperature = toReal(fields[2]);
-    film.film_coefficient = toReal(fields[3]);
+    film.sink_temperature = toFiniteReal(fields[2]);
+    film.film_coefficient = toFiniteReal(fields[3]);
     return film;
 }
 } // namespace
@@ -126,7 +126,7 @@ void dataProcedureLine(ReaderState& state, std::string_view line)
                                &step->max_increment};
     for (std::size_t i = 0; i < std::size(targets) && i < fields.size(); ++i)
     {
-        *targets[i] = toReal(fields[i]);
+        *targets[i] = toFiniteReal(fields[i]);
     }
 }
 
@@ -163,7 +163,7 @@ void dataBoundary(ReaderState& state, std::string_view line)
     {
         first = toInt(fields[1]);
         last = fields.size() > 2 && !fields[2].empty() ? toInt(fields[2]) : first;
-        value = fields.size() > 3 && !fields[3].empty() ? toReal(fields[3]) : 0.0;
+        value = fields.size() > 3 && !fields[3].empty() ? toFiniteReal(fields[3]) : 0.0;
     }
 
     std::string nset(target);
@@ -217,7 +217,7 @@ void dataAmplitude(ReaderState& state, std::string_view line)
     auto& points = state.model.amplitudes[state.current_amplitude].points;
     for (std::size_t i = 0; i + 1 < fields.size(); i += 2)
     {
-        points.emplace_back(toReal(fields[i]), toReal(fields[i + 1]));
+        points.emplace_back(toFiniteReal(fields[i]), toFiniteReal(fields[i + 1]));
     }
 }
 
@@ -235,7 +235,7 @@ void dataCload(ReaderState& state, std::string_view line)
     {
         return;
     }
-    InpCload cload{std::string(fields[0]), toInt(fields[1]), toReal(fields[2])};
+    InpCload cload{std::string(fields[0]), toInt(fields[1]), toFiniteReal(fields[2])};
     if (InpStep* const step = currentStep(state))
     {
         step->cloads.push_back(std::move(cload));
@@ -268,13 +268,13 @@ void dataDload(ReaderState& state, std::string_view line)
     InpDload dload;
     dload.elset = std::move(target);
     dload.load_type = std::string(fields[1]);
-    dload.magnitude = toReal(fields[2]);
+    dload.magnitude = toFiniteReal(fields[2]);
     if (gravity_type && fields.size() >= 6)
     {
         dload.is_gravity = true;
         for (std::size_t i = 0; i < 3; ++i)
         {
-            dload.direction[i] = toReal(fields[3 + i]);
+            dload.direction[i] = toFiniteReal(fields[3 + i]);
         }
         ZEB_INFO("Parsed GRAV load: magnitude={:.6f}, direction=({:.4f}, {:.4f}, {:.4f})",
                  dload.magnitude, dload.direction[0], dload.direction[1], dload.direction[2]);
@@ -318,7 +318,7 @@ void dataDflux(ReaderState& state, std::string_view line)
                  (type == "BF" || type == "BFNU" ? std::string("BF") : type);
         addOnce(*state.scope.elsets, target, toLabel(fields[0]));
     }
-    InpDflux dflux{std::move(target), std::string(fields[1]), toReal(fields[2]),
+    InpDflux dflux{std::move(target), std::string(fields[1]), toFiniteReal(fields[2]),
                    state.dflux_amplitude};
     InpStep* const step = currentStep(state);
     if (step == nullptr)

@@ -4,10 +4,12 @@
 #include "converter/InpReaderState.h"
 #include "converter/NameLookup.h"
 
+#include <algorithm>
+
 namespace InpReaderDetail
 {
+using InpFields::toFiniteReal;
 using InpFields::toLabel;
-using InpFields::toReal;
 using InpFields::toUpper;
 
 // *Initial Conditions, type=temperature
@@ -27,7 +29,7 @@ void dataInitialConditions(ReaderState& state, std::string_view line)
         return;
     }
     InpInitialCondition condition{state.initial_condition_type, std::string(fields[0]),
-                                  toReal(fields[1])};
+                                  toFiniteReal(fields[1])};
     if (condition.type == "RATIO" && fields.size() >= 5)
     {
         ZEB_INFO("Parsed INITIAL CONDITIONS TYPE=RATIO for nset '{:s}' (stored first void "
@@ -36,16 +38,6 @@ void dataInitialConditions(ReaderState& state, std::string_view line)
     }
     state.model.initial_conditions.push_back(std::move(condition));
 }
-
-namespace
-{
-/// Values are gathered in the order given; when the deck is read they
-/// become the model's map, the last value of a label winning.
-void setTemperature(ReaderState& state, std::uint64_t label, double temperature)
-{
-    state.temperatures.emplace_back(label, temperature);
-}
-} // namespace
 
 // *Temperature
 // *Temperature, user   (data lines ignored)
@@ -63,11 +55,11 @@ void dataTemperature(ReaderState& state, std::string_view line)
     {
         return;
     }
-    double const temperature = toReal(fields[1]);
+    double const temperature = toFiniteReal(fields[1]);
     std::string_view const target = fields[0];
     if (target[0] >= '0' && target[0] <= '9')
     {
-        setTemperature(state, toLabel(target), temperature);
+        state.temperature_lines.push_back({nullptr, toLabel(target), temperature});
         return;
     }
     InpSetMap const& nsets = *state.scope.nsets;
@@ -86,10 +78,57 @@ void dataTemperature(ReaderState& state, std::string_view line)
         ZEB_WARN("TEMPERATURE: node set '{:s}' not found", target);
         return;
     }
-    for (std::uint64_t const label : it->second)
+    // Until the lines are stored the set cannot change: only *TEMPERATURE
+    // lines are read in between.
+    std::vector<std::uint64_t> const* const set = &it->second;
+    auto const [earlier, first] =
+        state.temperature_line_of_set.try_emplace(set, state.temperature_lines.size());
+    if (first)
     {
-        setTemperature(state, label, temperature);
+        if (!state.admitGenerated(set->size(), Generated::Temperatures))
+        {
+            state.temperature_line_of_set.erase(earlier);
+            return;
+        }
     }
+    else
+    {
+        // Every node of the earlier line gets this line's value.
+        state.temperature_lines[earlier->second].dropped = true;
+        earlier->second = state.temperature_lines.size();
+    }
+    state.temperature_lines.push_back({set, 0, temperature});
+}
+
+void ReaderState::flushTemperatures()
+{
+    std::size_t count = temperatures.size();
+    for (auto const& line : temperature_lines)
+    {
+        count += line.dropped ? 0 : line.set ? line.set->size() : 1;
+    }
+    if (count > temperatures.capacity())
+    {
+        temperatures.reserve(std::max(count, 2 * temperatures.capacity()));
+    }
+    for (auto const& line : temperature_lines)
+    {
+        if (line.dropped)
+        {
+            continue;
+        }
+        if (line.set == nullptr)
+        {
+            temperatures.emplace_back(line.label, line.value);
+            continue;
+        }
+        for (std::uint64_t const label : *line.set)
+        {
+            temperatures.emplace_back(label, line.value);
+        }
+    }
+    temperature_lines.clear();
+    temperature_line_of_set.clear();
 }
 
 // *Surface, name=Top, type=element

@@ -111,6 +111,24 @@ TEST(DomainExport, DifferingInitialConditionsLastOneWins)
         HasSubstr("info: Wrote per-node temperature_ic from 2 TEMPERATURE initial conditions\n"));
 }
 
+TEST(DomainExport, EachTargetOfTheInitialConditionsIsResolvedOnce)
+{
+    // A target named again: its last condition decides, wherever the
+    // others stand; a target that names nothing is looked for once.
+    auto const e = exportDeck("*INITIAL CONDITIONS, TYPE=TEMPERATURE\nA, 20.\nB, 80.\n"
+                              "NONE, 30.\nA, 50.\nNONE, 40.\nB, 60.\nA, 70.\n");
+    auto const t = temperatures(*e.mesh);
+    EXPECT_THAT(std::vector<double>(t.begin(), t.begin() + 8), ::testing::Each(70.));
+    EXPECT_THAT(std::vector<double>(t.begin() + 8, t.begin() + 12), ::testing::Each(60.));
+    EXPECT_THAT(std::vector<double>(t.begin() + 12, t.end()), ::testing::Each(20.));
+    auto const first = e.log.find("NSET 'NONE' not found");
+    EXPECT_NE(first, std::string::npos) << e.log;
+    EXPECT_EQ(e.log.find("NSET 'NONE' not found", first + 1), std::string::npos) << e.log;
+    EXPECT_THAT(
+        e.log,
+        HasSubstr("info: Wrote per-node temperature_ic from 7 TEMPERATURE initial conditions\n"));
+}
+
 TEST(DomainExport, UniformOrSingleInitialConditionsWriteNoField)
 {
     for (std::string const extra :

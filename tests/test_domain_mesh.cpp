@@ -352,6 +352,30 @@ TEST(DomainMesh, DuplicatedNodeLabelsConnectToTheLaterNode)
     EXPECT_EQ(a.mesh->getElement(0)->getNode(1), a.mesh->getNode(2));
 }
 
+TEST(DomainMesh, DuplicatedElementLabelsAreBothKept)
+{
+    // As the reader's warning says: both definitions become elements; the
+    // element number map leads to the later one.
+    InpModel flat;
+    flat.nodes = {node(1, 0, 0), node(2, 1, 0), node(3, 0, 1), node(4, 1, 1)};
+    flat.elements = {element(1, "CPS3", {1, 2, 3}), element(1, "CPS3", {2, 4, 3})};
+    auto const f = build(flat);
+    ASSERT_NE(f.mesh, nullptr);
+    ASSERT_EQ(f.mesh->getElementCount(), 2u);
+    EXPECT_EQ(f.elements, (NumberMap{{1, 1}}));
+    EXPECT_EQ(f.mesh->getElement(1)->getNode(1), f.mesh->getNode(f.nodes.at(4)));
+
+    InpModel assembly;
+    InpPart part = trianglePart();
+    part.nodes.push_back(node(4, 1, 1));
+    part.elements.push_back(element(1, "CPS3", {2, 4, 3}));
+    assembly.parts["P"] = part;
+    assembly.instances["I"] = instanceOf("I", "P");
+    auto const a = build(assembly);
+    ASSERT_NE(a.mesh, nullptr);
+    EXPECT_EQ(a.mesh->getElementCount(), 2u);
+}
+
 TEST(DomainMesh, InstanceSourcesAreChosenPerContainer)
 {
     InpModel model;

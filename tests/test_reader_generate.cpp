@@ -430,3 +430,57 @@ info:   Global: 33 nodes, 30 elements
     EXPECT_EQ(model.elements.back().id, 210u);
     EXPECT_THAT(model.elements.back().nodes, ElementsAre(110u, 111u));
 }
+
+TEST(ReaderGeneration, InstancesPlaceNoMoreThanTheDecksSizeAllows)
+{
+    // A part of 100,000 generated elements on two nodes, placed again and
+    // again: each instance stands for 2 nodes (weight 8) and 100,000
+    // elements (weight 32), 3,200,016 units. A deck may place 2^26 units
+    // and 16 more for each of its bytes.
+    auto const deckOf = [](int instances, std::size_t padding)
+    {
+        std::string deck = "*Part, name=P\n*Node\n1, 0., 0., 0.\n2, 1., 0., 0.\n"
+                           "*Element, type=T3D2\n1, 1, 2\n*Elgen\n1, 100000\n*End Part\n"
+                           "*Assembly\n";
+        for (int i = 0; i < instances; ++i)
+        {
+            deck += "*Instance, name=I" + std::to_string(100 + i) + ", part=P\n*End Instance\n";
+        }
+        deck += "*End Assembly\n";
+        if (padding > 0)
+        {
+            deck += "**" + std::string(padding, '-') + "\n";
+        }
+        return deck;
+    };
+    EXPECT_EQ(readDeck(deckOf(20, 0)).instances.size(), 20u);
+    // 91,472 units over the base: a deck of some 5,700 bytes may place them.
+    EXPECT_EQ(readDeck(deckOf(21, 6000)).instances.size(), 21u);
+
+    std::string const deck = deckOf(21, 0);
+    std::uint64_t const limit = (std::uint64_t{1} << 26) + 16 * deck.size();
+    LogCapture log;
+    try
+    {
+        readDeck(deck);
+        ADD_FAILURE() << "21 instances were read";
+    }
+    catch (std::runtime_error const& e)
+    {
+        EXPECT_EQ(std::string(e.what()),
+                  "deck.inp: the 21 instances stand for 42 nodes and 2100000 elements in all, "
+                  "more than a deck of " +
+                      std::to_string(deck.size()) +
+                      " bytes may place: 67200336 weighted units against a limit of " +
+                      std::to_string(limit) + " (a node weighs 8, an element 32 or more)");
+    }
+    EXPECT_THAT(log.text(), Not(HasSubstr("INP parsing complete")));
+
+    // The program ends with status 1 before it writes anything.
+    TempDir dir;
+    writeFile(dir / "deck.inp", deck);
+    auto const run = runInp2veldProgram({"deck.inp", "out"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.out, HasSubstr("error: Error: deck.inp: the 21 instances stand for 42 nodes"));
+    EXPECT_FALSE(fs::exists(dir / "out"));
+}

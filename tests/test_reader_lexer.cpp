@@ -531,3 +531,273 @@ info:   Step[0] BCs: 1, DLOADs: 0
 info:   Global: 2 nodes, 1 elements
 )");
 }
+
+TEST(ReaderErrors, InfinityOrNotANumberEndsTheReadWithItsLocation)
+{
+    // Every real value that reaches the mesh or the project file: node
+    // coordinates, placements, generator data, material values, step
+    // times, boundary values, loads, fluxes, films, amplitudes and
+    // temperatures, in any spelling strtod reads as not finite.
+    struct Case
+    {
+        char const* deck;
+        char const* number;
+        char const* location;
+    };
+    std::vector<Case> const cases = {
+        {"*Node\n1, 0., nan, 0.\n", "nan",
+         "deck.inp:2: non-finite number 'nan' in line: 1, 0., nan, 0.\n"},
+        {"*Node\n1, -Infinity\n", "-Infinity", "deck.inp:2:"},
+        {"*Node\n1, 0., 0., NaN(7)\n", "NaN(7)", "deck.inp:2:"},
+        {"*Instance, name=I, part=P\ninf, 0., 0.\n", "inf", "deck.inp:2:"},
+        {"*Instance, name=I, part=P\n0., 0., 0.\n0., 0., 0., 0., 0., 1., +INF\n", "+INF",
+         "deck.inp:3:"},
+        {"*Ncopy, old set=A, new set=B, change number=10\n0., nan, 1.\n", "nan", "deck.inp:2:"},
+        {"*Ngen, line=C\n1, 2, 1, , 0., inf, 0.\n", "inf", "deck.inp:2:"},
+        {"*Material, name=M\n*Elastic\n2e11, nan\n", "nan", "deck.inp:3:"},
+        {"*Material, name=M\n*Density\ninf\n", "inf", "deck.inp:3:"},
+        {"*Material, name=M\n*Conductivity\n-inf\n", "-inf", "deck.inp:3:"},
+        {"*Material, name=M\n*Specific Heat\nnan\n", "nan", "deck.inp:3:"},
+        {"*Material, name=M\n*Expansion\nnan\n", "nan", "deck.inp:3:"},
+        {"*Material, name=M\n*Permeability, specific=inf\n1e-10\n", "inf",
+         "deck.inp:2: non-finite number 'inf' in line: *Permeability, specific=inf\n"},
+        {"*Material, name=M\n*Permeability\nnan\n", "nan", "deck.inp:3:"},
+        {"*Step\n*Static\nnan, 1.\n", "nan", "deck.inp:3:"},
+        {"*Step\n*Boundary\nS, 1, 3, inf\n", "inf", "deck.inp:3:"},
+        {"*Step\n*Cload\nS, 2, nan\n", "nan", "deck.inp:3:"},
+        {"*Step\n*Dload\nE, P, inf\n", "inf", "deck.inp:3:"},
+        {"*Step\n*Dload\nE, GRAV, 9.81, 0., nan, -1.\n", "nan", "deck.inp:3:"},
+        {"*Step\n*Dflux\nE, BF, nan\n", "nan", "deck.inp:3:"},
+        {"*Step\n*Film\nE, F1, inf, 5.\n", "inf", "deck.inp:3:"},
+        {"*Sfilm\nS, F, 20., nan\n", "nan", "deck.inp:2:"},
+        {"*Amplitude, name=A\n0., 0., 1., inf\n", "inf", "deck.inp:2:"},
+        {"*Initial Conditions, type=temperature\nS, nan\n", "nan", "deck.inp:2:"},
+        {"*Temperature\n1, -inf\n", "-inf", "deck.inp:2:"},
+    };
+    for (auto const& c : cases)
+    {
+        std::string const what = std::string("non-finite number '") + c.number + "'";
+        LogCapture log;
+        try
+        {
+            readDeck(c.deck);
+            ADD_FAILURE() << "no error for " << c.deck;
+        }
+        catch (std::runtime_error const& e)
+        {
+            EXPECT_EQ(e.what(), what) << c.deck;
+        }
+        EXPECT_THAT(log.text(), HasSubstr(std::string("error: ") + c.location)) << c.deck;
+        EXPECT_THAT(log.text(), HasSubstr(": " + what + " in line: ")) << c.deck;
+        EXPECT_EQ(countOf(log.text(), "error:"), 1u) << log.text();
+        EXPECT_THAT(log.text(), Not(HasSubstr("INP parsing complete")));
+    }
+}
+
+TEST(ReaderErrors, DecksThatEndTheReadWriteNothing)
+{
+    // The program's status and messages; the output folder is not made.
+    std::string const tetrahedron = "1, 0., 0., 0.\n2, 1., 0., 0.\n3, 0., 1., 0.\n"
+                                    "4, 0., 0., 1.\n*Element, type=C3D4\n1, 1, 2, 3, 4\n";
+    struct Case
+    {
+        std::string deck;
+        std::vector<std::string> messages;
+    };
+    std::vector<Case> const cases = {
+        {"*Node\n5, nan, 0., 0.\n" + tetrahedron,
+         {"error: deck.inp:2: non-finite number 'nan' in line: 5, nan, 0., 0.\n",
+          "error: Error: non-finite number 'nan'\n"}},
+        // One line without end: the reader must not hold ever more of it.
+        {"*Node\n" + tetrahedron + "*Nset, nset=A\n" +
+             std::string((std::size_t{64} << 20) + 1, '7'),
+         {"error: Error: deck.inp:9: line longer than 64 MiB\n"}},
+    };
+    for (auto const& c : cases)
+    {
+        TempDir dir;
+        writeFile(dir / "deck.inp", c.deck);
+        auto const run = runInp2veldProgram({"deck.inp", "out"}, dir.path());
+        EXPECT_EQ(run.status, 1);
+        for (auto const& message : c.messages)
+        {
+            EXPECT_THAT(run.out, HasSubstr(message));
+        }
+        EXPECT_FALSE(fs::exists(dir / "out"));
+    }
+
+    // The same long line held in memory, with its line end.
+    std::string const long_line =
+        "*Heading\nx\n*Nset, nset=A\n" + std::string((std::size_t{64} << 20) + 1, '7') + "\n";
+    try
+    {
+        readDeck(long_line);
+        ADD_FAILURE() << "the long line was read";
+    }
+    catch (std::runtime_error const& e)
+    {
+        EXPECT_STREQ(e.what(), "deck.inp:4: line longer than 64 MiB");
+    }
+}
+
+TEST(ReaderLines, LineEndsOfEverySystemReadAlike)
+{
+    // The same deck with line feeds, carriage returns with line feeds, lone
+    // carriage returns, and the three mixed. A file is read in blocks of
+    // 256 KiB: a comment line is padded so that its line end begins at the
+    // last byte of the first block, "\r\n" then standing across two blocks.
+    // A warning at the last line shows that every line was counted once.
+    constexpr std::size_t block = std::size_t{1} << 18;
+    struct Style
+    {
+        char const* name;
+        std::vector<std::string> ends; ///< taken in turn, line by line
+    };
+    std::vector<Style> const styles = {
+        {"LF", {"\n"}}, {"CRLF", {"\r\n"}}, {"CR", {"\r"}}, {"mixed", {"\r\n", "\r", "\n"}}};
+    TempDir dir;
+    std::string const path = (dir / "deck.inp").string();
+    for (auto const& style : styles)
+    {
+        std::string deck;
+        std::size_t lines = 0;
+        auto const add = [&](std::string const& text)
+        {
+            deck += text + style.ends[lines % style.ends.size()];
+            ++lines;
+        };
+        add("*Node, nset=ALL");
+        std::uint64_t label = 0;
+        while (deck.size() < block - 100)
+        {
+            add(std::to_string(++label) + ", 1., 2., 3.");
+        }
+        add("**" + std::string(block - 1 - deck.size() - 2, 'x'));
+        ASSERT_EQ(deck[block - 1], style.ends[(lines - 1) % style.ends.size()][0]) << style.name;
+        for (int i = 0; i < 100; ++i)
+        {
+            add(std::to_string(++label) + ", 1., 2., 3.");
+        }
+        add("*Include");
+        writeFile(path, deck);
+        for (bool const from_file : {false, true})
+        {
+            LogCapture log;
+            auto const model = from_file ? readInpFile(path) : readInpText(deck, path);
+            ASSERT_EQ(model.nodes.size(), label) << style.name;
+            EXPECT_EQ(model.nodes.back().id, label) << style.name;
+            EXPECT_EQ(model.nodes.back().z, 3.) << style.name;
+            EXPECT_EQ(model.nsets.at("ALL").size(), label) << style.name;
+            EXPECT_THAT(log.text(), HasSubstr("warning: " + path + ":" + std::to_string(lines) +
+                                              ": *INCLUDE without INPUT= is ignored\n"))
+                << style.name << (from_file ? " from the file" : " in memory");
+        }
+    }
+
+    // "\r\n" is one line end; "\n\r" and "\r\r" are two, with an empty line
+    // between; a carriage return may end the last line.
+    struct Case
+    {
+        std::string deck;
+        int include_line;
+    };
+    std::vector<Case> const cases = {
+        {"*Node\r\n1, 0.\r\n*Include\r\n", 3},
+        {"*Node\r1, 0.\r*Include\r", 3},
+        {"*Node\n\r1, 0.\n\r*Include", 5},
+        {"*Node\r\r\n1, 0.\r\r*Include\r", 5},
+    };
+    for (auto const& c : cases)
+    {
+        writeFile(path, c.deck);
+        for (bool const from_file : {false, true})
+        {
+            LogCapture log;
+            auto const model = from_file ? readInpFile(path) : readInpText(c.deck, path);
+            ASSERT_EQ(model.nodes.size(), 1u);
+            EXPECT_THAT(log.text(), HasSubstr(path + ":" + std::to_string(c.include_line) +
+                                              ": *INCLUDE without INPUT="));
+        }
+    }
+}
+
+TEST(ReaderLines, AByteOrderMarkBeforeTheFirstLineIsSkipped)
+{
+    std::string const mark = "\xEF\xBB\xBF";
+    auto const model = readDeck(mark + "*Node\n1, 1., 2., 3.\n");
+    ASSERT_EQ(model.nodes.size(), 1u);
+    EXPECT_EQ(model.nodes[0].z, 3.);
+    EXPECT_TRUE(readDeck(mark).nodes.empty());
+
+    // The deck file and an included file, each beginning with the mark.
+    TempDir dir;
+    writeFile(dir / "main.inp", mark + "*Node\n1, 0., 0., 0.\n*Include, input=more.inp\n");
+    writeFile(dir / "more.inp", mark + "*Node\r\n2, 1., 0., 0.\r\n");
+    auto const read = readInpFile((dir / "main.inp").string());
+    ASSERT_EQ(read.nodes.size(), 2u);
+    EXPECT_EQ(read.nodes[1].x, 1.);
+}
+
+TEST(ReaderLines, LabelsDefinedAgainInOneListAreNamed)
+{
+    struct Case
+    {
+        char const* what;
+        char const* deck;
+        std::vector<std::string> warnings;
+    };
+    std::string const node_again = " is defined again; the later definition is used";
+    std::string const element_again = " is defined again; both definitions are kept as elements";
+    std::vector<Case> const cases = {
+        {"ascending, then a label again",
+         "*Node\n1, 0.\n2, 0.\n3, 0.\n2, 1.\n",
+         {"deck.inp:5: node 2" + node_again}},
+        {"out of order from the start",
+         "*Node\n5\n3\n4\n3\n9\n5\n",
+         {"deck.inp:5: node 3" + node_again, "deck.inp:7: node 5" + node_again}},
+        {"elements",
+         "*Element, type=T3D2\n1, 1, 2\n2, 2, 3\n1, 3, 4\n",
+         {"deck.inp:4: element 1" + element_again}},
+        {"the model, a part and an instance have their own lists",
+         "*Node\n1\n*Element, type=T3D2\n1, 1, 1\n*Part, name=P\n*Node\n1\n"
+         "*Element, type=T3D2\n1, 1, 1\n*End Part\n*Instance, name=I, part=P\n*Node\n1\n",
+         {}},
+        {"a list goes on after another scope",
+         "*Node\n1\n2\n*Part, name=P\n*Node\n2\n*End Part\n*Node\n2\n",
+         {"deck.inp:9: node 2" + node_again}},
+        {"a part defined again starts afresh",
+         "*Part, name=P\n*Node\n1\n*End Part\n*Part, name=P\n*Node\n1\n",
+         {}},
+        {"copies of generators",
+         "*Node, nset=A\n1\n2\n*Ncopy, old set=A, new set=B, change number=0\n0., 0., 1.\n0.\n"
+         "*Element, type=T3D2\n1, 1, 2\n3, 1, 2\n*Elgen\n1, 3, 0, 1\n",
+         {"deck.inp:6: node 1" + node_again, "deck.inp:6: node 2" + node_again,
+          "deck.inp:11: element 3" + element_again}},
+    };
+    for (auto const& c : cases)
+    {
+        LogCapture log;
+        readDeck(c.deck);
+        std::vector<std::string> warnings;
+        for (auto const& line : splitLines(log.text()))
+        {
+            if (line.find("defined again") != std::string::npos)
+            {
+                warnings.push_back(line.substr(std::string("warning: ").size()));
+            }
+        }
+        EXPECT_EQ(warnings, c.warnings) << c.what;
+    }
+
+    // A flood of them is cut short.
+    std::string deck = "*Node\n";
+    for (int i = 0; i < 25; ++i)
+    {
+        deck += "1, 0.\n";
+    }
+    LogCapture log;
+    readDeck(deck);
+    EXPECT_EQ(countOf(log.text(), "is defined again"), 20u);
+    EXPECT_THAT(log.text(),
+                HasSubstr("warning: ... and 4 more lines with a node label defined again\n"));
+}

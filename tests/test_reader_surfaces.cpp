@@ -16,6 +16,19 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
+namespace
+{
+std::size_t countOf(std::string const& text, std::string const& part)
+{
+    std::size_t n = 0;
+    for (auto pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1))
+    {
+        ++n;
+    }
+    return n;
+}
+} // namespace
+
 TEST(ReaderInitialConditions, TypesTargetsAndTheRatioMessage)
 {
     LogCapture log;
@@ -98,6 +111,79 @@ UP, 5.
         temperatures,
         (std::vector<std::pair<std::uint64_t, double>>{
             {1, 5.}, {2, 5.}, {3, 6.}, {4, 2.}, {5, 3.}, {7, 4.}, {8, 8.}, {9, 1.}, {10, 7.}}));
+}
+
+TEST(ReaderTemperature, EveryLineCountsInFileOrderAlsoWhereSetsChange)
+{
+    using Temperatures = std::vector<std::pair<std::uint64_t, double>>;
+    struct Case
+    {
+        char const* what;
+        char const* deck;
+        Temperatures expected;
+    };
+    std::vector<Case> const cases = {
+        {"a set named again, with labels and another set between",
+         "*Nset, nset=S\n1, 2, 3\n*Nset, nset=T\n3, 4\n*Temperature\nS, 10.\n2, 20.\nT, 30.\n"
+         "S, 40.\n4, 50.\n",
+         {{1, 40.}, {2, 40.}, {3, 40.}, {4, 50.}}},
+        {"lines of several *TEMPERATURE keywords",
+         "*Nset, nset=S\n1, 2\n*Temperature\nS, 10.\n*Temperature\n1, 15.\n*Temperature\n"
+         "S, 20.\n*Temperature\n2, 25.\n",
+         {{1, 20.}, {2, 25.}}},
+        {"a set that grows between the lines",
+         "*Nset, nset=S\n1\n*Temperature\nS, 10.\n*Nset, nset=S\n2\n*Temperature\nS, 20.\n"
+         "*Nset, nset=S\n3\n",
+         {{1, 20.}, {2, 20.}}},
+        {"a set that is replaced between the lines",
+         "*Node, nset=S\n1\n2\n*Temperature\nS, 10.\n"
+         "*Ncopy, old set=S, new set=S, change number=100\n0., 0., 1.\n0.\n*Temperature\nS, 20.\n",
+         {{1, 10.}, {2, 10.}, {101, 20.}, {102, 20.}}},
+        {"a part's set, emptied when the part is defined again",
+         "*Part, name=P\n*Nset, nset=S\n1, 2\n*Temperature\nS, 10.\n*Part, name=P\n"
+         "*Nset, nset=S\n3\n*Temperature\nS, 20.\n",
+         {{1, 10.}, {2, 10.}, {3, 20.}}},
+    };
+    for (auto const& c : cases)
+    {
+        auto const model = readDeck(c.deck);
+        EXPECT_EQ(Temperatures(model.node_temperatures.begin(), model.node_temperatures.end()),
+                  c.expected)
+            << c.what;
+    }
+}
+
+TEST(ReaderTemperature, ASetNamedAgainIsStoredOnceAgainstTheLimitOfARead)
+{
+    // A set of two million nodes: its temperatures, 16 bytes a node, take
+    // four million of the twenty million entries a read may generate, and
+    // lines naming it one after another replace each other rather than
+    // take as much again. Once the entries are spent the line is refused.
+    LogCapture log;
+    auto const model = readDeck(R"(*Nset, nset=S, generate
+1, 2000000
+*Temperature
+S, 1.
+S, 2.
+S, 3.
+*Temperature
+S, 4.
+S, 5.
+S, 6.
+*Nset, nset=B, generate
+1, 10000000
+*Nset, nset=C, generate
+1, 1
+*Temperature
+S, 7.
+)");
+    ASSERT_EQ(model.node_temperatures.size(), 2'000'000u);
+    EXPECT_EQ(model.node_temperatures.at(1), 6.);
+    EXPECT_EQ(model.node_temperatures.at(2'000'000), 6.);
+    EXPECT_EQ(countOf(log.text(), "error:"), 1u) << log.text();
+    EXPECT_THAT(log.text(),
+                HasSubstr("error: deck.inp:16: the set's temperatures would exceed the limit of "
+                          "10000000 node temperatures per deck; line ignored: S, 7.\n"));
 }
 
 TEST(ReaderSurfaces, FacesInOrderAndReopeningEmptiesTheList)
