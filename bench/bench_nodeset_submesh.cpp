@@ -4,8 +4,8 @@
 #include "BaseLib/Logging.h"
 #include "MeshLib/Elements/Elements.h"
 #include "MeshLib/Mesh.h"
-#include "converter/NodeSetSubMesh.h"
-#include "converter/SubMeshCommon.h"
+#include "converter/export/NodeSetSubMesh.h"
+#include "converter/export/SubMeshCommon.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>

@@ -10,14 +10,14 @@
 #include "BaseLib/Logging.h"
 #include "MeshLib/Mesh.h"
 #include "MeshLib/Vtk/VtuInterface.h"
-#include "converter/DomainExport.h"
-#include "converter/DomainMesh.h"
-#include "converter/ExportPlan.h"
+#include "converter/export/DomainExport.h"
+#include "converter/assemble/DomainMesh.h"
+#include "converter/export/ExportPlan.h"
 #include "converter/Driver.h"
-#include "converter/InpReader.h"
-#include "converter/MeshNames.h"
-#include "converter/ProjectFile.h"
-#include "converter/SubMeshExport.h"
+#include "converter/read/InpReader.h"
+#include "converter/export/MeshNames.h"
+#include "converter/project/ProjectFile.h"
+#include "converter/export/SubMeshExport.h"
 
 #include <chrono>
 #include <cstdio>

@@ -3,8 +3,8 @@
 // tie merge of two slabs of hexahedra tied face to face.
 
 #include "BaseLib/Logging.h"
-#include "converter/DomainMesh.h"
-#include "converter/TieMerging.h"
+#include "converter/assemble/DomainMesh.h"
+#include "converter/assemble/TieMerging.h"
 #include "tests/TiePairingReference.h"
 
 #include <benchmark/benchmark.h>

@@ -5,15 +5,15 @@
 #include "BaseLib/OutputFile.h"
 #include "MeshLib/Mesh.h"
 #include "converter/CommandLine.h"
-#include "converter/DomainExport.h"
-#include "converter/DomainMesh.h"
-#include "converter/EarlierOutputs.h"
-#include "converter/ExportPlan.h"
-#include "converter/InpReader.h"
-#include "converter/MeshNames.h"
-#include "converter/ProjectFile.h"
+#include "converter/export/DomainExport.h"
+#include "converter/assemble/DomainMesh.h"
+#include "converter/export/EarlierOutputs.h"
+#include "converter/export/ExportPlan.h"
+#include "converter/read/InpReader.h"
+#include "converter/export/MeshNames.h"
+#include "converter/project/ProjectFile.h"
 #include "converter/RunReport.h"
-#include "converter/SubMeshExport.h"
+#include "converter/export/SubMeshExport.h"
 
 #include <cstdio>
 #include <exception>

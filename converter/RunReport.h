@@ -5,8 +5,8 @@
 // run logged. It comes last, just before "=== Conversion complete ===", so
 // that a run that lost something cannot look like one that did not.
 
-#include "converter/DomainMesh.h"
-#include "converter/InpModel.h"
+#include "converter/assemble/DomainMesh.h"
+#include "converter/model/InpModel.h"
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 // Fuzzes the deck reader with in-memory decks (the path readInpFile takes
 // after reading the file).
 #include "BaseLib/Logging.h"
-#include "converter/InpReader.h"
+#include "converter/read/InpReader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/InpModel.h"
+#include "converter/model/InpModel.h"
 
 namespace domain_test
 {

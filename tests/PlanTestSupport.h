@@ -3,7 +3,7 @@
 // Export plans for project tests that write no meshes: the plan of a model
 // with every planned mesh taken as written.
 
-#include "converter/ExportPlan.h"
+#include "converter/export/ExportPlan.h"
 
 #include <string>
 #include <vector>

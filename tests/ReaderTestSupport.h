@@ -2,7 +2,7 @@
 
 // Reading small decks held in the tests themselves.
 
-#include "converter/InpReader.h"
+#include "converter/read/InpReader.h"
 
 #include <string>
 #include <string_view>

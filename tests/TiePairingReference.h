@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "converter/InpModel.h"
+#include "converter/model/InpModel.h"
 
 namespace tie_reference
 {

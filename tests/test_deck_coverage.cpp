@@ -9,9 +9,9 @@
 #include "TestHelpers.h"
 
 #include "MeshLib/Mesh.h"
-#include "converter/DomainMesh.h"
-#include "converter/InpReader.h"
-#include "converter/SetResolution.h"
+#include "converter/assemble/DomainMesh.h"
+#include "converter/read/InpReader.h"
+#include "converter/model/SetResolution.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

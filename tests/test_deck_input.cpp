@@ -2,8 +2,8 @@
 // cannot be opened or read is reported with the system's reason.
 
 #include "TestHelpers.h"
-#include "converter/DeckInput.h"
-#include "converter/InpReader.h"
+#include "converter/read/DeckInput.h"
+#include "converter/read/InpReader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

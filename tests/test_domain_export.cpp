@@ -5,9 +5,9 @@
 #include "MeshLib/Mesh.h"
 #include "MeshLib/Properties.h"
 #include "TestHelpers.h"
-#include "converter/DomainExport.h"
-#include "converter/DomainMesh.h"
-#include "converter/InpReader.h"
+#include "converter/export/DomainExport.h"
+#include "converter/assemble/DomainMesh.h"
+#include "converter/read/InpReader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "ReaderTestSupport.h"
 #include "MeshLib/Elements/Element.h"
 #include "MeshLib/Mesh.h"
-#include "converter/DomainMesh.h"
+#include "converter/assemble/DomainMesh.h"
 
 using namespace domain_test;
 using MeshLib::CellType;

@@ -3,7 +3,7 @@
 
 #include "LogCapture.h"
 #include "TestHelpers.h"
-#include "converter/EarlierOutputs.h"
+#include "converter/export/EarlierOutputs.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "MeshLib/Elements/Element.h"
 #include "MeshLib/Elements/Elements.h"
 #include "MeshLib/Node.h"
-#include "converter/AbaqusElementTypes.h"
+#include "converter/assemble/AbaqusElementTypes.h"
 
 using MeshLib::CellType;
 using testing_helpers::LogCapture;

@@ -6,9 +6,9 @@
 #include "TestHelpers.h"
 
 #include "converter/Driver.h"
-#include "converter/ExportPlan.h"
-#include "converter/InpReader.h"
-#include "converter/ProjectFile.h"
+#include "converter/export/ExportPlan.h"
+#include "converter/read/InpReader.h"
+#include "converter/project/ProjectFile.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "converter/InpFields.h"
+#include "converter/read/InpFields.h"
 
 #include <cerrno>
 #include <cstdint>

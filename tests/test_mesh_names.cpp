@@ -1,4 +1,4 @@
-#include "converter/MeshNames.h"
+#include "converter/export/MeshNames.h"
 
 #include <gtest/gtest.h>
 #include <string>

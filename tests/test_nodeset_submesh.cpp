@@ -15,9 +15,9 @@
 #include "MeshLib/Vtk/VtuInterface.h"
 #include "SubMeshFixtures.h"
 #include "TestHelpers.h"
-#include "converter/NodeSetBoundaryRule.h"
-#include "converter/NodeSetSubMesh.h"
-#include "converter/SubMeshCommon.h"
+#include "converter/export/NodeSetBoundaryRule.h"
+#include "converter/export/NodeSetSubMesh.h"
+#include "converter/export/SubMeshCommon.h"
 
 using namespace submesh_fixtures;
 using testing::HasSubstr;

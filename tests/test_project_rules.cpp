@@ -6,7 +6,7 @@
 #include "LogCapture.h"
 #include "PlanTestSupport.h"
 #include "TestHelpers.h"
-#include "converter/ProjectFile.h"
+#include "converter/project/ProjectFile.h"
 
 #include <array>
 #include <cmath>

@@ -5,7 +5,7 @@
 
 #include "DomainTestModels.h"
 #include "LogCapture.h"
-#include "converter/SetResolution.h"
+#include "converter/model/SetResolution.h"
 
 using domain_test::element;
 using domain_test::node;

@@ -9,8 +9,8 @@
 
 #include "LogCapture.h"
 #include "SubMeshFixtures.h"
-#include "converter/InpModel.h"
-#include "converter/SurfaceSubMesh.h"
+#include "converter/model/InpModel.h"
+#include "converter/export/SurfaceSubMesh.h"
 
 using namespace submesh_fixtures;
 using testing::HasSubstr;

@@ -9,8 +9,8 @@
 #include "TiePairingReference.h"
 #include "MeshLib/Elements/Elements.h"
 #include "MeshLib/Node.h"
-#include "converter/DomainMesh.h"
-#include "converter/TieMerging.h"
+#include "converter/assemble/DomainMesh.h"
+#include "converter/assemble/TieMerging.h"
 
 using namespace domain_test;
 using testing_helpers::LogCapture;

@@ -10,7 +10,7 @@
 #include "MeshLib/Vtk/VtuInterface.h"
 #include "SubMeshFixtures.h"
 #include "TestHelpers.h"
-#include "converter/VolumeSubMesh.h"
+#include "converter/export/VolumeSubMesh.h"
 
 using namespace submesh_fixtures;
 using testing::HasSubstr;

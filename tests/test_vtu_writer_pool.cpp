@@ -9,7 +9,7 @@
 
 #include "MeshLib/Mesh.h"
 #include "MeshLib/Vtk/VtuInterface.h"
-#include "converter/VtuWriterPool.h"
+#include "converter/export/VtuWriterPool.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -2,4 +2,4 @@
 
 // A mesh header reaching up into the converter, for the layer check to find.
 #include "BaseLib/Logging.h"
-#include "converter/InpModel.h"
+#include "converter/model/InpModel.h"
