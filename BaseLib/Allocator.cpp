@@ -1,6 +1,6 @@
 #include "BaseLib/Allocator.h"
 
-#include <cstddef>  // defines __GLIBC__ with the GNU C library
+#include <cstddef> // defines __GLIBC__ with the GNU C library
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -18,4 +18,4 @@ void keepFreedMemoryForReuse()
     mallopt(M_ARENA_MAX, 1);
 #endif
 }
-}  // namespace BaseLib
+} // namespace BaseLib

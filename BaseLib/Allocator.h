@@ -10,4 +10,4 @@ namespace BaseLib
 /// All threads share the one heap, so that memory one of them frees serves
 /// the others. Does nothing where the allocator offers no such settings.
 void keepFreedMemoryForReuse();
-}  // namespace BaseLib
+} // namespace BaseLib

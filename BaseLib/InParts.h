@@ -38,4 +38,4 @@ void runInParts(std::size_t const parts, Work const& work)
         helper.get();
     }
 }
-}  // namespace BaseLib
+} // namespace BaseLib

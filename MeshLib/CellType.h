@@ -40,4 +40,4 @@ enum class MeshElemType : unsigned
     PYRAMID = 14,
     PRISM = 16
 };
-}  // namespace MeshLib
+} // namespace MeshLib

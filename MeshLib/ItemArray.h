@@ -17,8 +17,8 @@ class ItemArray
 public:
     explicit ItemArray(std::size_t capacity)
         : items_(capacity == 0 ? nullptr
-                               : static_cast<T*>(::operator new(capacity * sizeof(T),
-                                                                std::align_val_t{alignof(T)})))
+                               : static_cast<T*>(::operator new (capacity * sizeof(T),
+                                                                 std::align_val_t{alignof(T)})))
     {
     }
 
@@ -27,7 +27,7 @@ public:
         std::destroy_n(items_, size_);
         if (items_ != nullptr)
         {
-            ::operator delete(items_, std::align_val_t{alignof(T)});
+            ::operator delete (items_, std::align_val_t{alignof(T)});
         }
     }
 
@@ -49,4 +49,4 @@ private:
     T* items_;
     std::size_t size_ = 0;
 };
-}  // namespace MeshLib
+} // namespace MeshLib

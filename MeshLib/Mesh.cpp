@@ -42,8 +42,8 @@ std::unique_ptr<Mesh> Mesh::withNumberedItems(std::string name, std::vector<Node
                                               unsigned const dimension)
 {
     // Built empty, then given the item lists: the constructor would renumber.
-    auto mesh = std::make_unique<Mesh>(std::move(name), std::vector<Node*>{},
-                                       std::vector<Element*>{});
+    auto mesh =
+        std::make_unique<Mesh>(std::move(name), std::vector<Node*>{}, std::vector<Element*>{});
     mesh->nodes_ = std::move(nodes);
     mesh->elements_ = std::move(elements);
     mesh->dimension_ = dimension;
@@ -52,8 +52,8 @@ std::unique_ptr<Mesh> Mesh::withNumberedItems(std::string name, std::vector<Node
 
 std::unique_ptr<Mesh> Mesh::viewOf(std::string name, Mesh const& source)
 {
-    auto view = withNumberedItems(std::move(name), source.nodes_, source.elements_,
-                                  source.dimension_);
+    auto view =
+        withNumberedItems(std::move(name), source.nodes_, source.elements_, source.dimension_);
     view->owns_items_ = false;
     return view;
 }
@@ -64,7 +64,8 @@ std::unique_ptr<Mesh> Mesh::inStorage(std::string name, std::vector<Node*> nodes
 {
     assert(nodes.empty() || nodes.back()->getID() == nodes.size() - 1);
     assert(elements.empty() || elements.back()->getID() == elements.size() - 1);
-    auto mesh = withNumberedItems(std::move(name), std::move(nodes), std::move(elements), dimension);
+    auto mesh =
+        withNumberedItems(std::move(name), std::move(nodes), std::move(elements), dimension);
     mesh->storage_ = std::move(storage);
     return mesh;
 }
@@ -134,9 +135,12 @@ void Mesh::buildConnectedElements() const
     }
     // Every slot is written below, by one part.
     connected_.reset(new std::uint32_t[connected_offsets_[n_nodes]]);
-    eachPart([&](std::size_t const p)
-             { inPart(p, [&](std::uint32_t const e, std::size_t const node)
-                      { connected_[position[p][node]++] = e; }); });
+    eachPart(
+        [&](std::size_t const p)
+        {
+            inPart(p, [&](std::uint32_t const e, std::size_t const node)
+                   { connected_[position[p][node]++] = e; });
+        });
 }
 
 void Mesh::releaseConnectedElements() const

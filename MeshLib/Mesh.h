@@ -1,5 +1,9 @@
 #pragma once
 
+#include "MeshLib/Elements/Element.h"
+#include "MeshLib/Node.h"
+#include "MeshLib/Properties.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -7,10 +11,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-#include "MeshLib/Elements/Element.h"
-#include "MeshLib/Node.h"
-#include "MeshLib/Properties.h"
 
 namespace MeshLib
 {
@@ -29,8 +29,7 @@ public:
         using reference = Element*;
 
         Iterator() = default;
-        Iterator(std::uint32_t const* at, Element* const* elements)
-            : at_(at), elements_(elements)
+        Iterator(std::uint32_t const* at, Element* const* elements) : at_(at), elements_(elements)
         {
         }
         Element* operator*() const { return elements_[*at_]; }
@@ -77,9 +76,8 @@ class Mesh
 {
 public:
     /// Takes over the nodes and elements; clones the given properties.
-    Mesh(std::string name, std::vector<Node*> nodes,
-         std::vector<Element*> elements, bool compute_element_neighbors = false,
-         Properties const& properties = Properties());
+    Mesh(std::string name, std::vector<Node*> nodes, std::vector<Element*> elements,
+         bool compute_element_neighbors = false, Properties const& properties = Properties());
     virtual ~Mesh();
 
     Mesh(Mesh const&) = delete;
@@ -160,11 +158,11 @@ private:
     mutable bool connected_built_ = false;
     bool compute_element_neighbors_;
     bool owns_items_ = true;
-    std::unique_ptr<ItemStorage> storage_;  // holds the items when set
+    std::unique_ptr<ItemStorage> storage_; // holds the items when set
 };
 
 /// An owned mesh of the given nodes and elements, without neighbours and
 /// properties.
 std::unique_ptr<Mesh> createMesh(std::string name, std::vector<Node*> nodes,
                                  std::vector<Element*> elements);
-}  // namespace MeshLib
+} // namespace MeshLib

@@ -19,17 +19,17 @@ inline char const* toString(MeshItemType t)
 {
     switch (t)
     {
-        case MeshItemType::Node:
-            return "node";
-        case MeshItemType::Edge:
-            return "edge";
-        case MeshItemType::Face:
-            return "face";
-        case MeshItemType::Cell:
-            return "cell";
-        case MeshItemType::IntegrationPoint:
-            return "integration_point";
+    case MeshItemType::Node:
+        return "node";
+    case MeshItemType::Edge:
+        return "edge";
+    case MeshItemType::Face:
+        return "face";
+    case MeshItemType::Cell:
+        return "cell";
+    case MeshItemType::IntegrationPoint:
+        return "integration_point";
     }
     return "unknown";
 }
-}  // namespace MeshLib
+} // namespace MeshLib

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "geometry/Point3dWithID.h"
+
 #include <array>
 #include <cstddef>
-
-#include "geometry/Point3dWithID.h"
 
 namespace MeshLib
 {
@@ -23,4 +23,4 @@ public:
     Node(Node const& other) = default;
     Node& operator=(Node const& other) = default;
 };
-}  // namespace MeshLib
+} // namespace MeshLib

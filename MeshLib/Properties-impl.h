@@ -2,33 +2,30 @@
 
 // Template members of MeshLib::Properties; included by Properties.h.
 
+#include "BaseLib/Logging.h"
+
 #include <memory>
 #include <type_traits>
-
-#include "BaseLib/Logging.h"
 
 namespace MeshLib
 {
 template <typename T>
-PropertyVector<T>* Properties::addPropertyVector(std::string_view name,
-                                                 MeshItemType mesh_item_type,
+PropertyVector<T>* Properties::addPropertyVector(std::string_view name, MeshItemType mesh_item_type,
                                                  int n_components)
 {
     if (properties_.find(name) != properties_.end())
     {
-        ZEB_ERR("A property of the name '{:s}' is already assigned to the mesh.",
-                name);
+        ZEB_ERR("A property of the name '{:s}' is already assigned to the mesh.", name);
         return nullptr;
     }
-    auto vector = std::make_unique<PropertyVector<T>>(std::string(name),
-                                                      mesh_item_type, n_components);
+    auto vector =
+        std::make_unique<PropertyVector<T>>(std::string(name), mesh_item_type, n_components);
     properties_.emplace(std::string(name), vector.get());
     return vector.release();
 }
 
 template <typename T>
-bool Properties::hasPropertyVector(std::string_view name,
-                                   MeshItemType mesh_item_type,
+bool Properties::hasPropertyVector(std::string_view name, MeshItemType mesh_item_type,
                                    int n_components) const
 {
     auto const it = properties_.find(name);
@@ -39,24 +36,22 @@ bool Properties::hasPropertyVector(std::string_view name,
     auto const* vector = dynamic_cast<PropertyVector<T> const*>(it->second);
     if (vector == nullptr)
     {
-        ZEB_WARN("Property {} exists but does not have the requested type {}.",
-                 name, typeName<T>());
+        ZEB_WARN("Property {} exists but does not have the requested type {}.", name,
+                 typeName<T>());
         return false;
     }
     if (vector->getMeshItemType() != mesh_item_type)
     {
-        ZEB_WARN(
-            "Property {} exists but does not have the requested mesh item "
-            "type {}.",
-            name, toString(mesh_item_type));
+        ZEB_WARN("Property {} exists but does not have the requested mesh item "
+                 "type {}.",
+                 name, toString(mesh_item_type));
         return false;
     }
     if (vector->getNumberOfGlobalComponents() != n_components)
     {
-        ZEB_WARN(
-            "Property {} exists but does not have the requested number of "
-            "components {}",
-            name, n_components);
+        ZEB_WARN("Property {} exists but does not have the requested number of "
+                 "components {}",
+                 name, n_components);
         return false;
     }
     return true;
@@ -87,13 +82,13 @@ PropertyVector<T> const* Properties::getPropertyVector(std::string_view name) co
 template <typename T>
 PropertyVector<T>* Properties::getPropertyVector(std::string_view name)
 {
-    return const_cast<PropertyVector<T>*>(
-        std::as_const(*this).template getPropertyVector<T>(name));
+    return const_cast<PropertyVector<T>*>(std::as_const(*this).template getPropertyVector<T>(name));
 }
 
 template <typename T>
-PropertyVector<T> const* Properties::getPropertyVector(
-    std::string_view name, MeshItemType mesh_item_type, int n_components) const
+PropertyVector<T> const* Properties::getPropertyVector(std::string_view name,
+                                                       MeshItemType mesh_item_type,
+                                                       int n_components) const
 {
     auto const it = properties_.find(name);
     if (it == properties_.end())
@@ -128,8 +123,7 @@ PropertyVector<T> const* Properties::getPropertyVector(
         ZEB_FATAL_IN("MeshLib::Properties::getPropertyVector",
                      "The PropertyVector '{:s}' has type '{:s}'. A '{:s}' field "
                      "is requested.",
-                     name, toString(vector->getMeshItemType()),
-                     toString(mesh_item_type));
+                     name, toString(vector->getMeshItemType()), toString(mesh_item_type));
     }
     if (vector->getNumberOfGlobalComponents() != n_components)
     {
@@ -142,12 +136,10 @@ PropertyVector<T> const* Properties::getPropertyVector(
 }
 
 template <typename T>
-PropertyVector<T>* Properties::getPropertyVector(std::string_view name,
-                                                 MeshItemType mesh_item_type,
+PropertyVector<T>* Properties::getPropertyVector(std::string_view name, MeshItemType mesh_item_type,
                                                  int n_components)
 {
     return const_cast<PropertyVector<T>*>(
-        std::as_const(*this).template getPropertyVector<T>(name, mesh_item_type,
-                                                           n_components));
+        std::as_const(*this).template getPropertyVector<T>(name, mesh_item_type, n_components));
 }
-}  // namespace MeshLib
+} // namespace MeshLib

@@ -1,8 +1,8 @@
 #include "MeshLib/Properties.h"
 
-#include <utility>
-
 #include "BaseLib/Logging.h"
+
+#include <utility>
 
 namespace MeshLib
 {
@@ -14,8 +14,7 @@ Properties::Properties(Properties const& other)
     }
 }
 
-Properties::Properties(Properties&& other) noexcept
-    : properties_(std::move(other.properties_))
+Properties::Properties(Properties&& other) noexcept : properties_(std::move(other.properties_))
 {
     other.properties_.clear();
 }
@@ -78,20 +77,19 @@ std::string getBulkIDString(MeshItemType mesh_item_type)
 {
     switch (mesh_item_type)
     {
-        case MeshItemType::Node:
-            return "bulk_node_ids";
-        case MeshItemType::Edge:
-            return "bulk_edge_ids";
-        case MeshItemType::Face:
-            return "bulk_face_ids";
-        case MeshItemType::Cell:
-            return "bulk_element_ids";
-        case MeshItemType::IntegrationPoint:
-            ZEB_FATAL_IN("MeshLib::getBulkIDString",
-                         "MeshItemType::IntegrationPoint is not handled.");
+    case MeshItemType::Node:
+        return "bulk_node_ids";
+    case MeshItemType::Edge:
+        return "bulk_edge_ids";
+    case MeshItemType::Face:
+        return "bulk_face_ids";
+    case MeshItemType::Cell:
+        return "bulk_element_ids";
+    case MeshItemType::IntegrationPoint:
+        ZEB_FATAL_IN("MeshLib::getBulkIDString", "MeshItemType::IntegrationPoint is not handled.");
     }
     ZEB_FATAL_IN("MeshLib::getBulkIDString",
                  "Unknown mesh item type. At the moment only for mesh item "
                  "types 'Node', 'Cell', and 'Face' mapping names are specified.");
 }
-}  // namespace MeshLib
+} // namespace MeshLib

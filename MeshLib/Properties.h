@@ -1,13 +1,13 @@
 #pragma once
 
+#include "MeshLib/MeshItemType.h"
+#include "MeshLib/PropertyVector.h"
+
 #include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "MeshLib/MeshItemType.h"
-#include "MeshLib/PropertyVector.h"
 
 namespace MeshLib
 {
@@ -28,8 +28,7 @@ public:
     /// A new empty vector under `name`; null (with an error message) when
     /// the name is taken.
     template <typename T>
-    PropertyVector<T>* addPropertyVector(std::string_view name,
-                                         MeshItemType mesh_item_type,
+    PropertyVector<T>* addPropertyVector(std::string_view name, MeshItemType mesh_item_type,
                                          int n_components = 1);
 
     /// True when a vector of that name, value type, item type and number of
@@ -51,12 +50,10 @@ public:
     /// The vector of that name, value type, item type and number of
     /// components; fatal on any mismatch.
     template <typename T>
-    PropertyVector<T> const* getPropertyVector(std::string_view name,
-                                               MeshItemType mesh_item_type,
+    PropertyVector<T> const* getPropertyVector(std::string_view name, MeshItemType mesh_item_type,
                                                int n_components) const;
     template <typename T>
-    PropertyVector<T>* getPropertyVector(std::string_view name,
-                                         MeshItemType mesh_item_type,
+    PropertyVector<T>* getPropertyVector(std::string_view name, MeshItemType mesh_item_type,
                                          int n_components);
 
     /// Deletes the vector of that name, if any.
@@ -78,6 +75,6 @@ private:
 /// "bulk_node_ids", "bulk_edge_ids", "bulk_face_ids", "bulk_element_ids";
 /// fatal for IntegrationPoint and unknown values.
 std::string getBulkIDString(MeshItemType mesh_item_type);
-}  // namespace MeshLib
+} // namespace MeshLib
 
 #include "MeshLib/Properties-impl.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MeshLib/MeshItemType.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -7,8 +9,6 @@
 #include <typeinfo>
 #include <utility>
 #include <vector>
-
-#include "MeshLib/MeshItemType.h"
 
 namespace MeshLib
 {
@@ -57,8 +57,7 @@ class PropertyVectorBase
 public:
     /// A new vector of the same dynamic type holding all values except
     /// those at `exclude_positions` (ascending value positions).
-    virtual PropertyVectorBase* clone(
-        std::vector<std::size_t> const& exclude_positions) const = 0;
+    virtual PropertyVectorBase* clone(std::vector<std::size_t> const& exclude_positions) const = 0;
     virtual ~PropertyVectorBase() = default;
 
     MeshItemType getMeshItemType() const { return mesh_item_type_; }
@@ -68,10 +67,8 @@ public:
     bool is_for_output = true;
 
 protected:
-    PropertyVectorBase(std::string property_name, MeshItemType mesh_item_type,
-                       int n_components)
-        : n_components_(n_components),
-          mesh_item_type_(mesh_item_type),
+    PropertyVectorBase(std::string property_name, MeshItemType mesh_item_type, int n_components)
+        : n_components_(n_components), mesh_item_type_(mesh_item_type),
           property_name_(std::move(property_name))
     {
     }
@@ -91,18 +88,14 @@ class PropertyVector final : public PropertyVectorBase, public std::vector<T>
 public:
     using value_type = T;
 
-    PropertyVector(std::string property_name, MeshItemType mesh_item_type,
-                   int n_components = 1)
-        : PropertyVectorBase(std::move(property_name), mesh_item_type,
-                             n_components)
+    PropertyVector(std::string property_name, MeshItemType mesh_item_type, int n_components = 1)
+        : PropertyVectorBase(std::move(property_name), mesh_item_type, n_components)
     {
     }
 
-    PropertyVector* clone(
-        std::vector<std::size_t> const& exclude_positions) const override
+    PropertyVector* clone(std::vector<std::size_t> const& exclude_positions) const override
     {
-        auto* copy = new PropertyVector(property_name_, mesh_item_type_,
-                                        n_components_);
+        auto* copy = new PropertyVector(property_name_, mesh_item_type_, n_components_);
         copy->is_for_output = is_for_output;
         std::vector<T> const& values = *this;
         copy->reserve(values.size() - std::min(values.size(), exclude_positions.size()));
@@ -125,8 +118,7 @@ public:
     /// Number of items (values / components).
     std::size_t getNumberOfTuples() const
     {
-        return n_components_ > 0 ? this->size() / static_cast<std::size_t>(n_components_)
-                                 : 0;
+        return n_components_ > 0 ? this->size() / static_cast<std::size_t>(n_components_) : 0;
     }
 
     T& getComponent(std::size_t tuple, int component)
@@ -140,4 +132,4 @@ public:
                        static_cast<std::size_t>(component)];
     }
 };
-}  // namespace MeshLib
+} // namespace MeshLib

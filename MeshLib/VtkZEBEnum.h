@@ -12,4 +12,4 @@ inline unsigned ZEBToVtkCellType(CellType cell_type)
 {
     return ZEBToVtkCellType(static_cast<unsigned>(cell_type));
 }
-}  // namespace MeshLib
+} // namespace MeshLib

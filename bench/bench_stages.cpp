@@ -10,14 +10,14 @@
 #include "BaseLib/Logging.h"
 #include "MeshLib/Mesh.h"
 #include "MeshLib/Vtk/VtuInterface.h"
-#include "converter/export/DomainExport.h"
-#include "converter/assemble/DomainMesh.h"
-#include "converter/export/ExportPlan.h"
 #include "converter/Driver.h"
-#include "converter/read/InpReader.h"
+#include "converter/assemble/DomainMesh.h"
+#include "converter/export/DomainExport.h"
+#include "converter/export/ExportPlan.h"
 #include "converter/export/MeshNames.h"
-#include "converter/project/ProjectFile.h"
 #include "converter/export/SubMeshExport.h"
+#include "converter/project/ProjectFile.h"
+#include "converter/read/InpReader.h"
 
 #include <chrono>
 #include <cstdio>
@@ -26,7 +26,6 @@
 #include <fstream>
 #include <map>
 #include <string>
-
 #include <sys/resource.h>
 
 namespace
@@ -115,8 +114,8 @@ int main(int argc, char** argv)
     report("domain", clock.lap());
 
     std::shared_ptr<MeshLib::VtuCells const> domain_cells;
-    auto const domain_file = exportDomainMesh(*assembly.mesh, model, assembly.node_numbers, stem,
-                                              out, &domain_cells);
+    auto const domain_file =
+        exportDomainMesh(*assembly.mesh, model, assembly.node_numbers, stem, out, &domain_cells);
     report("domain_write", clock.lap());
 
     ExportPlan plan = planExport(model, stem);

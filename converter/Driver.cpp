@@ -5,15 +5,15 @@
 #include "BaseLib/OutputFile.h"
 #include "MeshLib/Mesh.h"
 #include "converter/CommandLine.h"
-#include "converter/export/DomainExport.h"
+#include "converter/RunReport.h"
 #include "converter/assemble/DomainMesh.h"
+#include "converter/export/DomainExport.h"
 #include "converter/export/EarlierOutputs.h"
 #include "converter/export/ExportPlan.h"
-#include "converter/read/InpReader.h"
 #include "converter/export/MeshNames.h"
-#include "converter/project/ProjectFile.h"
-#include "converter/RunReport.h"
 #include "converter/export/SubMeshExport.h"
+#include "converter/project/ProjectFile.h"
+#include "converter/read/InpReader.h"
 
 #include <cstdio>
 #include <exception>
@@ -80,11 +80,13 @@ int convert(std::string const& input_path, std::string const& output_directory,
     }
 
     ExportPlan plan = planExport(model, stem, options.all_sets);
-    exportSubMeshes(plan, *assembly.mesh, model, assembly.node_numbers,
-                    assembly.element_numbers, output_directory, std::move(domain_cells),
-                    options.compress);
+    exportSubMeshes(plan, *assembly.mesh, model, assembly.node_numbers, assembly.element_numbers,
+                    output_directory, std::move(domain_cells), options.compress);
 
-    ProjectFileContext const context{stem, output_directory, domainMeshFileName(stem), plan,
+    ProjectFileContext const context{stem,
+                                     output_directory,
+                                     domainMeshFileName(stem),
+                                     plan,
                                      domain_file.temperature_ic_from_conditions,
                                      &assembly.element_types};
     writeProjectFile(model, context, assembly.material_ids);

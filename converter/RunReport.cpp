@@ -44,7 +44,7 @@ void logRunReport(RunReport const& report)
         types += fmt::format("{:s}{:s}: {:d}", types.empty() ? "" : ", ", type, count.converted);
     }
     ZEB_REPORT("Elements converted: {:d}{:s}", converted,
-             types.empty() ? std::string{} : " (" + types + ")");
+               types.empty() ? std::string{} : " (" + types + ")");
     for (auto const& [type, count] : report.elements)
     {
         if (count.skipped > 0)

@@ -17,7 +17,7 @@ struct RunReport
     std::size_t unconverted_procedures = 0;
     std::size_t sub_meshes_written = 0;
     std::size_t conditions_left_out = 0; ///< their mesh was not written
-    std::size_t warnings = 0; ///< logged during the run, before the report
+    std::size_t warnings = 0;            ///< logged during the run, before the report
     std::size_t errors = 0;
 
     std::size_t elementsSkipped() const;

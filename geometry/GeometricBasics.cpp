@@ -1,8 +1,8 @@
 #include "geometry/GeometricBasics.h"
 
-#include <cmath>
-
 #include "BaseLib/Logging.h"
+
+#include <cmath>
 
 namespace MathLib
 {
@@ -11,16 +11,14 @@ namespace
 // 2^-23 and 2^-52.
 constexpr double float_eps = 1.1920928955078125e-07;
 constexpr double double_eps = 2.220446049250313e-16;
-}  // namespace
+} // namespace
 
-double orientation3d(Point3d const& a, Point3d const& b, Point3d const& c,
-                     Point3d const& d)
+double orientation3d(Point3d const& a, Point3d const& b, Point3d const& c, Point3d const& d)
 {
     return dot(cross(b - a, c - a), d - a);
 }
 
-double calcTetrahedronVolume(Point3d const& a, Point3d const& b,
-                             Point3d const& c, Point3d const& d)
+double calcTetrahedronVolume(Point3d const& a, Point3d const& b, Point3d const& c, Point3d const& d)
 {
     return std::abs(orientation3d(a, b, c, d)) / 6.0;
 }
@@ -30,25 +28,24 @@ double calcTriangleArea(Point3d const& a, Point3d const& b, Point3d const& c)
     return 0.5 * std::sqrt(sqrNorm(cross(b - a, c - a)));
 }
 
-bool isPointInTriangle(Point3d const& p, Point3d const& a, Point3d const& b,
-                       Point3d const& c, double eps, int algorithm)
+bool isPointInTriangle(Point3d const& p, Point3d const& a, Point3d const& b, Point3d const& c,
+                       double eps, int algorithm)
 {
     switch (algorithm)
     {
-        case TriangleTest::GAUSS:
-            return gaussPointInTriangle(p, a, b, c, eps);
-        case TriangleTest::BARYCENTRIC:
-            return barycentricPointInTriangle(p, a, b, c, eps);
-        default:
-            ZEB_ERR(
-                "Selected algorithm for point in triangle testing not found, "
+    case TriangleTest::GAUSS:
+        return gaussPointInTriangle(p, a, b, c, eps);
+    case TriangleTest::BARYCENTRIC:
+        return barycentricPointInTriangle(p, a, b, c, eps);
+    default:
+        ZEB_ERR("Selected algorithm for point in triangle testing not found, "
                 "falling back on default.");
     }
     return gaussPointInTriangle(p, a, b, c, eps);
 }
 
-bool gaussPointInTriangle(Point3d const& p, Point3d const& a, Point3d const& b,
-                          Point3d const& c, double eps)
+bool gaussPointInTriangle(Point3d const& p, Point3d const& a, Point3d const& b, Point3d const& c,
+                          double eps)
 {
     Vector3 const u = b - a;
     Vector3 const v = c - a;
@@ -63,18 +60,18 @@ bool gaussPointInTriangle(Point3d const& p, Point3d const& a, Point3d const& b,
     double const s = (wu * vv - wv * uv) / det;
     double const t = (uu * wv - uv * wu) / det;
     // NaN from a degenerate triangle fails every comparison below.
-    if (!(s >= -float_eps && s <= 1 + float_eps && t >= -float_eps &&
-          t <= 1 + float_eps && s + t <= 1 + float_eps))
+    if (!(s >= -float_eps && s <= 1 + float_eps && t >= -float_eps && t <= 1 + float_eps &&
+          s + t <= 1 + float_eps))
     {
         return false;
     }
-    Point3d const q({a[0] + s * u[0] + t * v[0], a[1] + s * u[1] + t * v[1],
-                     a[2] + s * u[2] + t * v[2]});
+    Point3d const q(
+        {a[0] + s * u[0] + t * v[0], a[1] + s * u[1] + t * v[1], a[2] + s * u[2] + t * v[2]});
     return sqrDist(p, q) <= eps;
 }
 
-bool barycentricPointInTriangle(Point3d const& p, Point3d const& a,
-                                Point3d const& b, Point3d const& c, double eps)
+bool barycentricPointInTriangle(Point3d const& p, Point3d const& a, Point3d const& b,
+                                Point3d const& c, double eps)
 {
     // Distance of p from the plane of the triangle.
     Vector3 const n = cross(b - a, c - a);
@@ -89,13 +86,13 @@ bool barycentricPointInTriangle(Point3d const& p, Point3d const& a,
         return false;
     }
     double const area = calcTriangleArea(a, b, c);
-    double const sum = calcTriangleArea(p, b, c) + calcTriangleArea(a, p, c) +
-                       calcTriangleArea(a, b, p);
+    double const sum =
+        calcTriangleArea(p, b, c) + calcTriangleArea(a, p, c) + calcTriangleArea(a, b, p);
     return std::abs(sum - area) <= float_eps * area;
 }
 
-bool isPointInTetrahedron(Point3d const& p, Point3d const& a, Point3d const& b,
-                          Point3d const& c, Point3d const& d, double eps)
+bool isPointInTetrahedron(Point3d const& p, Point3d const& a, Point3d const& b, Point3d const& c,
+                          Point3d const& d, double eps)
 {
     double const o0 = orientation3d(a, b, c, d);
     if (std::abs(o0) <= double_eps)
@@ -103,9 +100,8 @@ bool isPointInTetrahedron(Point3d const& p, Point3d const& a, Point3d const& b,
         return false;
     }
     bool const sign0 = o0 > 0;
-    double const dets[4] = {
-        orientation3d(p, b, c, d), orientation3d(a, p, c, d),
-        orientation3d(a, b, p, d), orientation3d(a, b, c, p)};
+    double const dets[4] = {orientation3d(p, b, c, d), orientation3d(a, p, c, d),
+                            orientation3d(a, b, p, d), orientation3d(a, b, c, p)};
     for (double const o : dets)
     {
         bool const sign = o >= 0;
@@ -117,8 +113,7 @@ bool isPointInTetrahedron(Point3d const& p, Point3d const& a, Point3d const& b,
     return true;
 }
 
-bool isCoplanar(Point3d const& a, Point3d const& b, Point3d const& c,
-                Point3d const& d)
+bool isCoplanar(Point3d const& a, Point3d const& b, Point3d const& c, Point3d const& d)
 {
     Vector3 const ab = b - a;
     Vector3 const ac = c - a;
@@ -135,8 +130,7 @@ bool isCoplanar(Point3d const& a, Point3d const& b, Point3d const& c,
     return s * s / (l_ab * l_ac * l_ad) < 1e-11;
 }
 
-bool dividedByLine(Point3d const& p, Point3d const& q, Point3d const& a,
-                   Point3d const& b)
+bool dividedByLine(Point3d const& p, Point3d const& q, Point3d const& a, Point3d const& b)
 {
     // Coordinate planes xy, yz, zx as index pairs.
     constexpr int planes[3][2] = {{0, 1}, {1, 2}, {2, 0}};
@@ -155,4 +149,4 @@ bool dividedByLine(Point3d const& p, Point3d const& q, Point3d const& a,
     }
     return false;
 }
-}  // namespace MathLib
+} // namespace MathLib

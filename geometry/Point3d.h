@@ -38,4 +38,4 @@ inline double sqrDist(Point3d const& a, Point3d const& b)
     double const dz = a[2] - b[2];
     return dx * dx + dy * dy + dz * dz;
 }
-}  // namespace MathLib
+} // namespace MathLib

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "geometry/Point3d.h"
+
 #include <array>
 #include <cstddef>
 #include <limits>
-
-#include "geometry/Point3d.h"
 
 namespace MathLib
 {
@@ -27,4 +27,4 @@ public:
 protected:
     std::size_t id_ = no_id;
 };
-}  // namespace MathLib
+} // namespace MathLib

@@ -10,10 +10,10 @@
 // search for std::array operands: code outside MathLib names them with
 // using-declarations (or `using namespace MathLib::VectorOperators`).
 
+#include "geometry/Point3d.h"
+
 #include <array>
 #include <cmath>
-
-#include "geometry/Point3d.h"
 
 namespace MathLib
 {
@@ -37,7 +37,7 @@ inline Vector3 operator/(Vector3 const& a, double s)
 {
     return {a[0] / s, a[1] / s, a[2] / s};
 }
-}  // namespace VectorOperators
+} // namespace VectorOperators
 
 /// The vector from b to a.
 inline Vector3 operator-(Point3d const& a, Point3d const& b)
@@ -51,8 +51,7 @@ inline double dot(Vector3 const& u, Vector3 const& v)
 }
 inline Vector3 cross(Vector3 const& u, Vector3 const& v)
 {
-    return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-            u[0] * v[1] - u[1] * v[0]};
+    return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
 }
 inline double sqrNorm(Vector3 const& u)
 {
@@ -67,8 +66,7 @@ inline double norm(Vector3 const& u)
 ///   origin + v cos(angle) + (k x v) sin(angle) + k (k . v) (1 - cos(angle)),
 /// with k a unit axis, the four terms summed left to right. A point p turned
 /// about the axis through a is rodrigues(a, p - a, k, angle).
-inline Vector3 rodrigues(Vector3 const& origin, Vector3 const& v, Vector3 const& k,
-                         double angle)
+inline Vector3 rodrigues(Vector3 const& origin, Vector3 const& v, Vector3 const& k, double angle)
 {
     double const c = std::cos(angle);
     return origin + v * c + cross(k, v) * std::sin(angle) + k * dot(k, v) * (1.0 - c);
@@ -82,4 +80,4 @@ inline Vector3 rotate(Vector3 const& v, Vector3 const& k, double angle)
 {
     return rodrigues({-0.0, -0.0, -0.0}, v, k, angle);
 }
-}  // namespace MathLib
+} // namespace MathLib

@@ -2,12 +2,12 @@
 
 // Small builders of InpModel values for the domain assembly tests.
 
+#include "converter/model/InpModel.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "converter/model/InpModel.h"
 
 namespace domain_test
 {
@@ -16,8 +16,7 @@ inline InpNode node(std::uint64_t id, double x, double y, double z = 0.0)
     return InpNode{id, x, y, z};
 }
 
-inline InpElement element(std::uint64_t id, std::string type,
-                          std::vector<std::uint64_t> nodes)
+inline InpElement element(std::uint64_t id, std::string type, std::vector<std::uint64_t> nodes)
 {
     return InpElement{id, std::move(type), std::move(nodes)};
 }
@@ -52,13 +51,11 @@ inline InpInstance instanceOf(std::string const& name, std::string const& part,
     instance.name = name;
     instance.part = part;
     instance.translation = translation;
-    instance.has_translation =
-        translation[0] != 0 || translation[1] != 0 || translation[2] != 0;
+    instance.has_translation = translation[0] != 0 || translation[1] != 0 || translation[2] != 0;
     return instance;
 }
 
-inline InpTie tie(std::string const& name, std::string const& slave,
-                  std::string const& master)
+inline InpTie tie(std::string const& name, std::string const& slave, std::string const& master)
 {
     InpTie t;
     t.name = name;
@@ -100,4 +97,4 @@ inline std::vector<InpNode> quadraticBoxNodes(std::uint64_t first, std::array<do
     }
     return nodes;
 }
-}  // namespace domain_test
+} // namespace domain_test

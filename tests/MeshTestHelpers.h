@@ -3,19 +3,18 @@
 // Reference elements and small meshes shared by the mesh model and VTU
 // tests.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include "LogCapture.h"
+#include "MeshLib/Elements/Elements.h"
+#include "MeshLib/Mesh.h"
 
 #include <array>
 #include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "LogCapture.h"
-#include "MeshLib/Elements/Elements.h"
-#include "MeshLib/Mesh.h"
 
 namespace testing_helpers
 {
@@ -48,15 +47,12 @@ inline std::vector<std::array<double, 3>> referenceCoordinates(MeshLib::CellType
 {
     using MeshLib::CellType;
     std::vector<std::array<double, 3>> const tri = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    std::vector<std::array<double, 3>> const quad = {
-        {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    std::vector<std::array<double, 3>> const tet = {
-        {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    std::vector<std::array<double, 3>> const hex = {
-        {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
-        {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-    std::vector<std::array<double, 3>> const prism = {
-        {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
+    std::vector<std::array<double, 3>> const quad = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    std::vector<std::array<double, 3>> const tet = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    std::vector<std::array<double, 3>> const hex = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                                    {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    std::vector<std::array<double, 3>> const prism = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0},
+                                                      {0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
     std::vector<std::array<double, 3>> const pyramid = {
         {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 0.5, 1}};
     auto join = [](auto a, std::vector<std::array<double, 3>> const& b)
@@ -66,69 +62,66 @@ inline std::vector<std::array<double, 3>> referenceCoordinates(MeshLib::CellType
     };
     switch (t)
     {
-        case CellType::POINT1:
-            return {{0, 0, 0}};
-        case CellType::LINE2:
-            return {{0, 0, 0}, {1, 0, 0}};
-        case CellType::LINE3:
-            return {{0, 0, 0}, {1, 0, 0}, {0.5, 0, 0}};
-        case CellType::TRI3:
-            return tri;
-        case CellType::TRI6:
-            return join(tri, {{0.5, 0, 0}, {0.5, 0.5, 0}, {0, 0.5, 0}});
-        case CellType::QUAD4:
-            return quad;
-        case CellType::QUAD8:
-            return join(quad, {{0.5, 0, 0}, {1, 0.5, 0}, {0.5, 1, 0}, {0, 0.5, 0}});
-        case CellType::TET4:
-            return tet;
-        case CellType::TET10:
-            return join(tet, {{0.5, 0, 0},
-                              {0.5, 0.5, 0},
-                              {0, 0.5, 0},
-                              {0, 0, 0.5},
-                              {0.5, 0, 0.5},
-                              {0, 0.5, 0.5}});
-        case CellType::HEX8:
-            return hex;
-        case CellType::HEX20:
-            return join(hex, {{0.5, 0, 0},
+    case CellType::POINT1:
+        return {{0, 0, 0}};
+    case CellType::LINE2:
+        return {{0, 0, 0}, {1, 0, 0}};
+    case CellType::LINE3:
+        return {{0, 0, 0}, {1, 0, 0}, {0.5, 0, 0}};
+    case CellType::TRI3:
+        return tri;
+    case CellType::TRI6:
+        return join(tri, {{0.5, 0, 0}, {0.5, 0.5, 0}, {0, 0.5, 0}});
+    case CellType::QUAD4:
+        return quad;
+    case CellType::QUAD8:
+        return join(quad, {{0.5, 0, 0}, {1, 0.5, 0}, {0.5, 1, 0}, {0, 0.5, 0}});
+    case CellType::TET4:
+        return tet;
+    case CellType::TET10:
+        return join(
+            tet,
+            {{0.5, 0, 0}, {0.5, 0.5, 0}, {0, 0.5, 0}, {0, 0, 0.5}, {0.5, 0, 0.5}, {0, 0.5, 0.5}});
+    case CellType::HEX8:
+        return hex;
+    case CellType::HEX20:
+        return join(hex, {{0.5, 0, 0},
+                          {1, 0.5, 0},
+                          {0.5, 1, 0},
+                          {0, 0.5, 0},
+                          {0.5, 0, 1},
+                          {1, 0.5, 1},
+                          {0.5, 1, 1},
+                          {0, 0.5, 1},
+                          {0, 0, 0.5},
+                          {1, 0, 0.5},
+                          {1, 1, 0.5},
+                          {0, 1, 0.5}});
+    case CellType::PRISM6:
+        return prism;
+    case CellType::PRISM15:
+        return join(prism, {{0.5, 0, 0},
+                            {0.5, 0.5, 0},
+                            {0, 0.5, 0},
+                            {0.5, 0, 1},
+                            {0.5, 0.5, 1},
+                            {0, 0.5, 1},
+                            {0, 0, 0.5},
+                            {1, 0, 0.5},
+                            {0, 1, 0.5}});
+    case CellType::PYRAMID5:
+        return pyramid;
+    case CellType::PYRAMID13:
+        return join(pyramid, {{0.5, 0, 0},
                               {1, 0.5, 0},
                               {0.5, 1, 0},
                               {0, 0.5, 0},
-                              {0.5, 0, 1},
-                              {1, 0.5, 1},
-                              {0.5, 1, 1},
-                              {0, 0.5, 1},
-                              {0, 0, 0.5},
-                              {1, 0, 0.5},
-                              {1, 1, 0.5},
-                              {0, 1, 0.5}});
-        case CellType::PRISM6:
-            return prism;
-        case CellType::PRISM15:
-            return join(prism, {{0.5, 0, 0},
-                                {0.5, 0.5, 0},
-                                {0, 0.5, 0},
-                                {0.5, 0, 1},
-                                {0.5, 0.5, 1},
-                                {0, 0.5, 1},
-                                {0, 0, 0.5},
-                                {1, 0, 0.5},
-                                {0, 1, 0.5}});
-        case CellType::PYRAMID5:
-            return pyramid;
-        case CellType::PYRAMID13:
-            return join(pyramid, {{0.5, 0, 0},
-                                  {1, 0.5, 0},
-                                  {0.5, 1, 0},
-                                  {0, 0.5, 0},
-                                  {0.25, 0.25, 0.5},
-                                  {0.75, 0.25, 0.5},
-                                  {0.75, 0.75, 0.5},
-                                  {0.25, 0.75, 0.5}});
-        default:
-            return {};
+                              {0.25, 0.25, 0.5},
+                              {0.75, 0.25, 0.5},
+                              {0.75, 0.75, 0.5},
+                              {0.25, 0.75, 0.5}});
+    default:
+        return {};
     }
 }
 
@@ -160,8 +153,7 @@ inline OwnedElement makeReferenceElement(MeshLib::CellType t, bool mirrored = fa
 
 /// A row of `n` unit hexahedra along x: nodes (i, y, z) numbered
 /// 4 i + (y + 2 z), hexahedron k over the nodes of x = k and x = k + 1.
-inline std::unique_ptr<MeshLib::Mesh> makeHexRow(std::size_t n,
-                                                 std::string name = "row")
+inline std::unique_ptr<MeshLib::Mesh> makeHexRow(std::size_t n, std::string name = "row")
 {
     std::vector<MeshLib::Node*> nodes;
     for (std::size_t i = 0; i <= n; ++i)
@@ -178,10 +170,10 @@ inline std::unique_ptr<MeshLib::Mesh> makeHexRow(std::size_t n,
     std::vector<MeshLib::Element*> elements;
     for (std::size_t k = 0; k < n; ++k)
     {
-        elements.push_back(new MeshLib::Hex(
-            {at(k, 0, 0), at(k + 1, 0, 0), at(k + 1, 1, 0), at(k, 1, 0),
-             at(k, 0, 1), at(k + 1, 0, 1), at(k + 1, 1, 1), at(k, 1, 1)}));
+        elements.push_back(
+            new MeshLib::Hex({at(k, 0, 0), at(k + 1, 0, 0), at(k + 1, 1, 0), at(k, 1, 0),
+                              at(k, 0, 1), at(k + 1, 0, 1), at(k + 1, 1, 1), at(k, 1, 1)}));
     }
     return MeshLib::createMesh(std::move(name), std::move(nodes), std::move(elements));
 }
-}  // namespace testing_helpers
+} // namespace testing_helpers

@@ -4,20 +4,19 @@
 // quadrilateral patches, their quadratic variants, mixed tet/hex blocks) and
 // readers for the bulk id arrays of a sub-mesh.
 
-#include <gtest/gtest.h>
-
-#include <array>
-#include <cstddef>
-#include <cstdint>
-#include <map>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "MeshLib/Elements/Elements.h"
 #include "MeshLib/Mesh.h"
 #include "MeshLib/MeshItemType.h"
 #include "MeshLib/Properties.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace submesh_fixtures
 {
@@ -118,15 +117,13 @@ inline void addHex(MeshBuilder& b, int i, int j, int k, bool quadratic)
     if (quadratic)
     {
         // HexRule20 mid-edge nodes 8..19 on these corner pairs.
-        static constexpr int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0},
-                                             {4, 5}, {5, 6}, {6, 7}, {7, 4},
-                                             {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+        static constexpr int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                             {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
         for (auto const& e : edges)
         {
             auto const& a = corner[e[0]];
             auto const& c = corner[e[1]];
-            nodes.push_back(
-                b.gridNode((a[0] + c[0]) / 2, (a[1] + c[1]) / 2, (a[2] + c[2]) / 2));
+            nodes.push_back(b.gridNode((a[0] + c[0]) / 2, (a[1] + c[1]) / 2, (a[2] + c[2]) / 2));
         }
     }
     b.addElement(quadratic ? CellType::HEX20 : CellType::HEX8, nodes);
@@ -134,8 +131,7 @@ inline void addHex(MeshBuilder& b, int i, int j, int k, bool quadratic)
 
 /// nx x ny x nz unit hexahedra, x fastest; corner nodes numbered as in
 /// blockNode(), mid-edge nodes (quadratic) after all corners.
-inline std::unique_ptr<MeshLib::Mesh> hexBlock(int nx, int ny, int nz,
-                                               bool quadratic = false)
+inline std::unique_ptr<MeshLib::Mesh> hexBlock(int nx, int ny, int nz, bool quadratic = false)
 {
     MeshBuilder b;
     addGridCorners(b, nx, ny, nz);
@@ -251,8 +247,7 @@ inline void expectNodesAtDomainPositions(MeshLib::Mesh const& sub, MeshLib::Mesh
     for (std::size_t i = 0; i < sub.getNodeCount(); ++i)
     {
         ASSERT_LT(bulk[i], domain.getNodeCount());
-        EXPECT_EQ(sub.getNode(i)->asArray(), domain.getNode(bulk[i])->asArray())
-            << "node " << i;
+        EXPECT_EQ(sub.getNode(i)->asArray(), domain.getNode(bulk[i])->asArray()) << "node " << i;
     }
 }
 
@@ -271,4 +266,4 @@ inline std::vector<std::uint64_t> allNodes(MeshLib::Mesh const& mesh)
         v[i] = i;
     return v;
 }
-}  // namespace submesh_fixtures
+} // namespace submesh_fixtures

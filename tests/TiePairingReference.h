@@ -3,13 +3,13 @@
 // The plain definition of tie pairing, for comparison with the converter's
 // grid: every slave against every master.
 
+#include "converter/model/InpModel.h"
+
 #include <cmath>
 #include <cstdint>
 #include <set>
 #include <utility>
 #include <vector>
-
-#include "converter/model/InpModel.h"
 
 namespace tie_reference
 {
@@ -17,9 +17,9 @@ namespace tie_reference
 /// strictly closer than `tolerance`: the nearest one, the smallest number on
 /// equal distances, never the slave itself. Numbers outside `nodes` and
 /// nodes with a coordinate that is not finite are ignored.
-inline std::vector<std::pair<std::uint64_t, std::uint64_t>> pairTiedNodes(
-    std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& slaves,
-    std::set<std::uint64_t> const& masters, double tolerance)
+inline std::vector<std::pair<std::uint64_t, std::uint64_t>>
+pairTiedNodes(std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& slaves,
+              std::set<std::uint64_t> const& masters, double tolerance)
 {
     auto const usable = [&nodes](std::uint64_t number)
     {
@@ -36,7 +36,7 @@ inline std::vector<std::pair<std::uint64_t, std::uint64_t>> pairTiedNodes(
         auto const& a = nodes[s - 1];
         std::uint64_t best = 0;
         double best_distance = 0.0;
-        for (auto const t : masters)  // ascending: a later master must be strictly closer
+        for (auto const t : masters) // ascending: a later master must be strictly closer
         {
             if (t == s || !usable(t))
                 continue;
@@ -56,4 +56,4 @@ inline std::vector<std::pair<std::uint64_t, std::uint64_t>> pairTiedNodes(
     }
     return pairs;
 }
-}  // namespace tie_reference
+} // namespace tie_reference

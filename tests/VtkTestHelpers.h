@@ -2,15 +2,14 @@
 
 // Captures VTK's own error and warning output while the object lives.
 
+#include <filesystem>
+#include <string>
 #include <vtkLogger.h>
-#include <vtkUnstructuredGrid.h>
-#include <vtkXMLUnstructuredGridReader.h>
 #include <vtkObjectFactory.h>
 #include <vtkOutputWindow.h>
 #include <vtkSmartPointer.h>
-
-#include <filesystem>
-#include <string>
+#include <vtkUnstructuredGrid.h>
+#include <vtkXMLUnstructuredGridReader.h>
 
 namespace testing_helpers
 {
@@ -29,7 +28,10 @@ public:
     static CapturingOutputWindow* New();
     vtkTypeMacro(CapturingOutputWindow, vtkOutputWindow)
 
-    void DisplayText(char const* text) override { captured += text; }
+        void DisplayText(char const* text) override
+    {
+        captured += text;
+    }
 
     std::string captured;
 
@@ -38,7 +40,7 @@ protected:
 };
 inline vtkStandardNewMacro(CapturingOutputWindow)
 
-class VtkOutputCapture
+    class VtkOutputCapture
 {
 public:
     VtkOutputCapture()
@@ -65,4 +67,4 @@ private:
     vtkSmartPointer<CapturingOutputWindow> window_;
     vtkLogger::Verbosity stderr_verbosity_;
 };
-}  // namespace testing_helpers
+} // namespace testing_helpers

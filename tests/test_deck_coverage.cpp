@@ -5,13 +5,12 @@
 // with its message and the closing report.
 
 #include "LogCapture.h"
+#include "MeshLib/Mesh.h"
 #include "ReaderTestSupport.h"
 #include "TestHelpers.h"
-
-#include "MeshLib/Mesh.h"
 #include "converter/assemble/DomainMesh.h"
-#include "converter/read/InpReader.h"
 #include "converter/model/SetResolution.h"
+#include "converter/read/InpReader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -76,16 +75,29 @@ TEST(TrailingCommas, NodeCountRuleTable)
         char const* warning; ///< empty: none
     };
     std::vector<Case> const cases = {
-        {"C3D8 complete with a comma", "*Element, type=C3D8\n1, 1,2,3,4,5,6,7,8,\n2, 1,2,3,4,5,6,7,8\n",
-         {8, 8}, ""},
-        {"C3D8 split before its eighth node", "*Element, type=C3D8\n1, 1,2,3,4,\n5,6,7,8\n", {8}, ""},
-        {"C3D8 carrying a 20-node hexahedron's nodes",
-         "*Element, type=C3D8\n1, 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,\n16,17,18,19,20\n", {20}, ""},
-        {"C3D10 complete with a comma",
-         "*Element, type=C3D10\n1, 1,2,3,4,5,6,7,8,9,10,\n2, 1,2,3,4,5,6,7,8,9,10,\n", {10, 10}, ""},
-        {"a type outside the catalogue continues", "*Element, type=S4R\n1, 1,2,3,4,\n5,6\n", {6},
+        {"C3D8 complete with a comma",
+         "*Element, type=C3D8\n1, 1,2,3,4,5,6,7,8,\n2, 1,2,3,4,5,6,7,8\n",
+         {8, 8},
          ""},
-        {"surplus labels", "*Element, type=C3D8\n1, 1,2,3,4,5,6,7,8,9\n", {9},
+        {"C3D8 split before its eighth node",
+         "*Element, type=C3D8\n1, 1,2,3,4,\n5,6,7,8\n",
+         {8},
+         ""},
+        {"C3D8 carrying a 20-node hexahedron's nodes",
+         "*Element, type=C3D8\n1, 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,\n16,17,18,19,20\n",
+         {20},
+         ""},
+        {"C3D10 complete with a comma",
+         "*Element, type=C3D10\n1, 1,2,3,4,5,6,7,8,9,10,\n2, 1,2,3,4,5,6,7,8,9,10,\n",
+         {10, 10},
+         ""},
+        {"a type outside the catalogue continues",
+         "*Element, type=S4R\n1, 1,2,3,4,\n5,6\n",
+         {6},
+         ""},
+        {"surplus labels",
+         "*Element, type=C3D8\n1, 1,2,3,4,5,6,7,8,9\n",
+         {9},
          "warning: deck.inp:2: element 1 of type C3D8 has 9 node labels; the type uses 8, the "
          "rest are ignored\n"},
     };
@@ -320,9 +332,10 @@ TEST(NotConverted, EveryKeywordElementAndSurfaceLeftOutIsReported)
              std::string("info: Elements converted: 1 (C3D8: 1)\n"),
              std::string("warning: Keywords not converted: 5 (*TRANSFORM, *PLASTIC, *SHELL "
                          "SECTION, *CONTACT PAIR, *SURFACE INTERACTION)\n"),
-             std::string("warning: Not everything in the deck was converted: 3 elements skipped, "
-                         "5 keywords and 0 step procedures not converted, 1 conditions left out; see the "
-                         "warnings above\n"),
+             std::string(
+                 "warning: Not everything in the deck was converted: 3 elements skipped, "
+                 "5 keywords and 0 step procedures not converted, 1 conditions left out; see the "
+                 "warnings above\n"),
          })
     {
         EXPECT_EQ(count(out, line), 1u) << line;
@@ -409,13 +422,12 @@ TEST_P(CorpusElements, KeepsEverySolidElement)
 
 INSTANTIATE_TEST_SUITE_P(
     RealDecks, CorpusElements,
-    ::testing::Values(
-        CorpusDeck{"hml_knee_soils_tie_Job-1.inp",
-                   16515,
-                   {"warning: Elements skipped: 17104 of type R3D3 (rigid)\n"}},
-        CorpusDeck{"abaqusreader_cantilever_beam.inp", 3, {}},
-        CorpusDeck{"ferrite_3D_IndependentMesh.inp", 90, {}},
-        CorpusDeck{"ferrite_compact_tension.inp", 1046, {}},
-        CorpusDeck{"ferrite_twoinstances.inp", 180, {}},
-        CorpusDeck{"freecad_thermomech_spine.inp", 12, {}},
-        CorpusDeck{"sanisand_drained.inp", 1, {}}));
+    ::testing::Values(CorpusDeck{"hml_knee_soils_tie_Job-1.inp",
+                                 16515,
+                                 {"warning: Elements skipped: 17104 of type R3D3 (rigid)\n"}},
+                      CorpusDeck{"abaqusreader_cantilever_beam.inp", 3, {}},
+                      CorpusDeck{"ferrite_3D_IndependentMesh.inp", 90, {}},
+                      CorpusDeck{"ferrite_compact_tension.inp", 1046, {}},
+                      CorpusDeck{"ferrite_twoinstances.inp", 180, {}},
+                      CorpusDeck{"freecad_thermomech_spine.inp", 12, {}},
+                      CorpusDeck{"sanisand_drained.inp", 1, {}}));

@@ -5,8 +5,8 @@
 #include "MeshLib/Mesh.h"
 #include "MeshLib/Properties.h"
 #include "TestHelpers.h"
-#include "converter/export/DomainExport.h"
 #include "converter/assemble/DomainMesh.h"
+#include "converter/export/DomainExport.h"
 #include "converter/read/InpReader.h"
 
 #include <gmock/gmock.h>

@@ -1,26 +1,25 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include "DomainTestModels.h"
+#include "LogCapture.h"
+#include "MeshLib/Elements/Element.h"
+#include "MeshLib/Mesh.h"
+#include "ReaderTestSupport.h"
+#include "converter/assemble/DomainMesh.h"
 
 #include <cmath>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <map>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
-#include "DomainTestModels.h"
-#include "LogCapture.h"
-#include "ReaderTestSupport.h"
-#include "MeshLib/Elements/Element.h"
-#include "MeshLib/Mesh.h"
-#include "converter/assemble/DomainMesh.h"
-
 using namespace domain_test;
 using MeshLib::CellType;
-using testing_helpers::LogCapture;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using testing_helpers::LogCapture;
 
 namespace
 {
@@ -69,13 +68,12 @@ InpPart trianglePart()
     part.elements = {element(1, "CPS3", {1, 2, 3})};
     return part;
 }
-}  // namespace
+} // namespace
 
 TEST(DomainMesh, FlatDeckKeepsItsLabelsAsMapKeys)
 {
     InpModel model;
-    model.nodes = {node(40, 1, 1), node(10, 0, 0), node(20, 1, 0), node(50, 9, 9),
-                   node(30, 0, 1)};
+    model.nodes = {node(40, 1, 1), node(10, 0, 0), node(20, 1, 0), node(50, 9, 9), node(30, 0, 1)};
     model.elements = {element(7, "CPS3", {10, 20, 40}), element(3, "CPS3", {10, 40, 30})};
     auto const b = build(model);
     ASSERT_NE(b.mesh, nullptr);
@@ -86,10 +84,9 @@ TEST(DomainMesh, FlatDeckKeepsItsLabelsAsMapKeys)
     EXPECT_EQ(b.mesh->getNodeCount(), 4u);
     expectNear(coordinates(*b.mesh, b.nodes.at(30)), {0, 1, 0});
     EXPECT_EQ(b.mesh->getElement(1)->getNode(2), b.mesh->getNode(b.nodes.at(30)));
-    EXPECT_EQ(b.log,
-              "info: Building mesh: 5 nodes, 2 elements\n"
-              "info: Removing 1 unused nodes (5 -> 4)\n"
-              "info: Mesh created: 4 nodes, 2 elements, dimension 2\n");
+    EXPECT_EQ(b.log, "info: Building mesh: 5 nodes, 2 elements\n"
+                     "info: Removing 1 unused nodes (5 -> 4)\n"
+                     "info: Mesh created: 4 nodes, 2 elements, dimension 2\n");
     EXPECT_THAT(materialIds(*b.mesh), ElementsAre(0, 0));
 }
 
@@ -99,12 +96,12 @@ TEST(DomainMesh, InstancesAreNumberedInNameOrderAndPlaced)
     model.parts["P"] = trianglePart();
     model.instances["Moved"] = instanceOf("Moved", "P", {0, 0, 5});
     auto& moved = model.instances["Moved"];
-    moved.rotation = {0, 0, 0, 0, 0, 1, 90};  // about z through the origin
+    moved.rotation = {0, 0, 0, 0, 0, 1, 90}; // about z through the origin
     moved.has_rotation = true;
     model.instances["Fixed"] = instanceOf("Fixed", "P");
     model.instances["Still"] = instanceOf("Still", "P", {2, 0, 0});
     auto& still = model.instances["Still"];
-    still.rotation = {1, 1, 1, 1, 1, 1, 90};  // no axis: not rotated
+    still.rotation = {1, 1, 1, 1, 1, 1, 90}; // no axis: not rotated
     still.has_rotation = true;
 
     auto const b = build(model);
@@ -113,8 +110,8 @@ TEST(DomainMesh, InstancesAreNumberedInNameOrderAndPlaced)
                                  "info: Processing instance: Moved (part: P)\n"
                                  "info: Processing instance: Still (part: P)\n"
                                  "info: Building mesh: 9 nodes, 3 elements\n"));
-    EXPECT_EQ(b.nodes, (NumberMap{{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {7, 6},
-                                  {8, 7}, {9, 8}}));
+    EXPECT_EQ(b.nodes,
+              (NumberMap{{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {7, 6}, {8, 7}, {9, 8}}));
     EXPECT_EQ(b.elements, (NumberMap{{1, 0}, {2, 1}, {3, 2}}));
     expectNear(coordinates(*b.mesh, 0), {1, 0, 0});
     // Translated to (1, 0, 5), then turned by 90 degrees about z.
@@ -135,14 +132,15 @@ TEST(DomainMesh, MaterialIdsFromTheFirstMatchingSection)
         model.elements.push_back(element(id, "CPS3", {1, 2, 3}));
     model.elsets = {{"SetB", {1, 4}}, {"SetX", {2}}, {"SetA", {4, 5}}};
     model.sections = {{"NoSuchSet", "A"},
-                      {"SetX", "Missing"},  // unknown material: passed over
+                      {"SetX", "Missing"}, // unknown material: passed over
                       {"SetB", "B"},
                       {"SetA", "A"}};
     auto const b = build(model);
     ASSERT_NE(b.mesh, nullptr);
     // Names in order: A = 0, B = 1. Element 4 is in SetB first.
     EXPECT_THAT(materialIds(*b.mesh), ElementsAre(1, 0, 0, 1, 0));
-    EXPECT_EQ(buildMaterialIndexMap(model), (std::map<std::string, std::int32_t>{{"A", 0}, {"B", 1}}));
+    EXPECT_EQ(buildMaterialIndexMap(model),
+              (std::map<std::string, std::int32_t>{{"A", 0}, {"B", 1}}));
 
     // Instances look their source labels up in the part's sections.
     InpModel assembly;
@@ -202,7 +200,7 @@ TEST(DomainMesh, InstanceElementNamingANodeItsInstanceLacksIsSkipped)
     InpModel model;
     InpPart part = trianglePart();
     part.nodes.push_back(node(4, 1, 1));
-    part.elements.push_back(element(2, "CPS3", {2, 3, 7}));  // no node 7 in the part
+    part.elements.push_back(element(2, "CPS3", {2, 3, 7})); // no node 7 in the part
     model.parts["P"] = part;
     model.instances["I1"] = instanceOf("I1", "P");
     model.instances["I2"] = instanceOf("I2", "P", {0, 0, 1});
@@ -415,8 +413,7 @@ TEST(DomainMesh, InstanceSourcesAreChosenPerContainer)
 TEST(DomainMesh, RepeatedNodeReferencesAreKeptUnlessTiesMerge)
 {
     // A hexahedron collapsed into a wedge: a valid element of 6 distinct nodes.
-    auto collapsed = [](std::uint64_t first)
-    {
+    auto collapsed = [](std::uint64_t first) {
         return element(first, "C3D8", {1, 2, 3, 3, 5, 6, 7, 7});
     };
     InpModel flat;
@@ -447,7 +444,7 @@ TEST(DomainMesh, PlacementTranslatesThenRotatesAboutTheGivenAxis)
     {
         std::array<double, 3> translation;
         std::array<double, 7> rotation;
-        std::array<double, 3> expected;  // where the part's node (1, 0, 0) goes
+        std::array<double, 3> expected; // where the part's node (1, 0, 0) goes
     };
     for (auto const& c : std::vector<Case>{
              // Shifted to (2, 0, 0), then turned about the vertical line

@@ -17,8 +17,8 @@ TEST(FileStem, FollowsThePathStemRule)
     for (auto const& c :
          {Case{"beam.inp", "beam"}, Case{"dir/x.y.inp", "x.y"}, Case{"noext", "noext"},
           Case{".hidden", ".hidden"}, Case{"/abs/path/model.INP", "model"},
-         Case{"beam.inp.gz", "beam"}, Case{"dir/x.y.inp.gz", "x.y"}, Case{"beam.gz", "beam"},
-         Case{"BEAM.INP.GZ", "BEAM"}})
+          Case{"beam.inp.gz", "beam"}, Case{"dir/x.y.inp.gz", "x.y"}, Case{"beam.gz", "beam"},
+          Case{"BEAM.INP.GZ", "BEAM"}})
     {
         EXPECT_EQ(fileStem(c.path), c.stem) << c.path;
     }
@@ -65,14 +65,14 @@ TEST(Driver, ExampleDeckBannerAndParseSummary)
     ASSERT_EQ(run.status, 0) << run.out;
     auto const lines = splitLines(run.out);
     ASSERT_GE(lines.size(), 16u);
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 16),
-              (std::vector<std::string>{
-                  "info: === INP to VELD Converter ===", "info: Input:  " + deck,
-                  "info: Output: out", "info: Parsing INP file: " + deck,
-                  "info: INP parsing complete:", "info:   Parts: 0", "info:   Instances: 0",
-                  "info:   Materials: 1", "info:   Steps: 1", "info:   Ties: 0",
-                  "info:   Surfaces: 0", "info:   Initial conditions: 0",
-                  "info:   Global BCs: 0", "info:   NSETs: 2",
-                  "info:   Step[0] BCs: 1, DLOADs: 1", "info:   Global: 27 nodes, 8 elements"}));
+    EXPECT_EQ(
+        std::vector<std::string>(lines.begin(), lines.begin() + 16),
+        (std::vector<std::string>{
+            "info: === INP to VELD Converter ===", "info: Input:  " + deck, "info: Output: out",
+            "info: Parsing INP file: " + deck, "info: INP parsing complete:", "info:   Parts: 0",
+            "info:   Instances: 0", "info:   Materials: 1", "info:   Steps: 1", "info:   Ties: 0",
+            "info:   Surfaces: 0", "info:   Initial conditions: 0", "info:   Global BCs: 0",
+            "info:   NSETs: 2", "info:   Step[0] BCs: 1, DLOADs: 1",
+            "info:   Global: 27 nodes, 8 elements"}));
     EXPECT_EQ(run.err, "");
 }

@@ -1,22 +1,21 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <set>
-#include <vector>
-
 #include "LogCapture.h"
 #include "MeshLib/Elements/Elements.h"
 #include "MeshTestHelpers.h"
+
+#include <cmath>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <set>
+#include <vector>
 
 using MeshLib::CellType;
 using MeshLib::Element;
 using MeshLib::MeshElemType;
 using MeshLib::Node;
-using testing_helpers::LogCapture;
-using testing_helpers::makeReferenceElement;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
+using testing_helpers::LogCapture;
+using testing_helpers::makeReferenceElement;
 
 namespace
 {
@@ -26,8 +25,8 @@ struct KindRow
     unsigned dim, nodes, base, edges, faces, boundaries, neighbors;
     MeshElemType geometry;
     CellType edge_kind;
-    std::vector<CellType> face_kinds;  // per face (3D) or per edge (2D)
-    double volume;                     // of the reference element
+    std::vector<CellType> face_kinds; // per face (3D) or per edge (2D)
+    double volume;                    // of the reference element
 };
 
 void PrintTo(KindRow const& r, std::ostream* os)
@@ -41,18 +40,129 @@ std::vector<KindRow> const kinds = {
     {CT::POINT1, 0, 1, 1, 0, 0, 0, 2, GT::POINT, CT::INVALID, {}, 0.0},
     {CT::LINE2, 1, 2, 2, 1, 0, 0, 2, GT::LINE, CT::LINE2, {}, 1.0},
     {CT::LINE3, 1, 3, 2, 1, 0, 0, 2, GT::LINE, CT::LINE3, {}, 1.0},
-    {CT::TRI3, 2, 3, 3, 3, 0, 3, 3, GT::TRIANGLE, CT::LINE2, {CT::LINE2, CT::LINE2, CT::LINE2}, 0.5},
-    {CT::TRI6, 2, 6, 3, 3, 0, 3, 3, GT::TRIANGLE, CT::LINE3, {CT::LINE3, CT::LINE3, CT::LINE3}, 0.5},
-    {CT::QUAD4, 2, 4, 4, 4, 0, 4, 4, GT::QUAD, CT::LINE2, {CT::LINE2, CT::LINE2, CT::LINE2, CT::LINE2}, 1.0},
-    {CT::QUAD8, 2, 8, 4, 4, 0, 4, 4, GT::QUAD, CT::LINE3, {CT::LINE3, CT::LINE3, CT::LINE3, CT::LINE3}, 1.0},
-    {CT::TET4, 3, 4, 4, 6, 4, 4, 4, GT::TETRAHEDRON, CT::LINE2, {CT::TRI3, CT::TRI3, CT::TRI3, CT::TRI3}, 1.0 / 6},
-    {CT::TET10, 3, 10, 4, 6, 4, 4, 4, GT::TETRAHEDRON, CT::LINE3, {CT::TRI6, CT::TRI6, CT::TRI6, CT::TRI6}, 1.0 / 6},
+    {CT::TRI3,
+     2,
+     3,
+     3,
+     3,
+     0,
+     3,
+     3,
+     GT::TRIANGLE,
+     CT::LINE2,
+     {CT::LINE2, CT::LINE2, CT::LINE2},
+     0.5},
+    {CT::TRI6,
+     2,
+     6,
+     3,
+     3,
+     0,
+     3,
+     3,
+     GT::TRIANGLE,
+     CT::LINE3,
+     {CT::LINE3, CT::LINE3, CT::LINE3},
+     0.5},
+    {CT::QUAD4,
+     2,
+     4,
+     4,
+     4,
+     0,
+     4,
+     4,
+     GT::QUAD,
+     CT::LINE2,
+     {CT::LINE2, CT::LINE2, CT::LINE2, CT::LINE2},
+     1.0},
+    {CT::QUAD8,
+     2,
+     8,
+     4,
+     4,
+     0,
+     4,
+     4,
+     GT::QUAD,
+     CT::LINE3,
+     {CT::LINE3, CT::LINE3, CT::LINE3, CT::LINE3},
+     1.0},
+    {CT::TET4,
+     3,
+     4,
+     4,
+     6,
+     4,
+     4,
+     4,
+     GT::TETRAHEDRON,
+     CT::LINE2,
+     {CT::TRI3, CT::TRI3, CT::TRI3, CT::TRI3},
+     1.0 / 6},
+    {CT::TET10,
+     3,
+     10,
+     4,
+     6,
+     4,
+     4,
+     4,
+     GT::TETRAHEDRON,
+     CT::LINE3,
+     {CT::TRI6, CT::TRI6, CT::TRI6, CT::TRI6},
+     1.0 / 6},
     {CT::HEX8, 3, 8, 8, 12, 6, 6, 6, GT::HEXAHEDRON, CT::LINE2, std::vector<CT>(6, CT::QUAD4), 1.0},
-    {CT::HEX20, 3, 20, 8, 12, 6, 6, 6, GT::HEXAHEDRON, CT::LINE3, std::vector<CT>(6, CT::QUAD8), 1.0},
-    {CT::PRISM6, 3, 6, 6, 9, 5, 5, 5, GT::PRISM, CT::LINE2, {CT::TRI3, CT::QUAD4, CT::QUAD4, CT::QUAD4, CT::TRI3}, 0.5},
-    {CT::PRISM15, 3, 15, 6, 9, 5, 5, 5, GT::PRISM, CT::LINE3, {CT::TRI6, CT::QUAD8, CT::QUAD8, CT::QUAD8, CT::TRI6}, 0.5},
-    {CT::PYRAMID5, 3, 5, 5, 8, 5, 5, 5, GT::PYRAMID, CT::LINE2, {CT::TRI3, CT::TRI3, CT::TRI3, CT::TRI3, CT::QUAD4}, 1.0 / 3},
-    {CT::PYRAMID13, 3, 13, 5, 8, 5, 5, 5, GT::PYRAMID, CT::LINE3, {CT::TRI6, CT::TRI6, CT::TRI6, CT::TRI6, CT::QUAD8}, 1.0 / 3},
+    {CT::HEX20, 3, 20, 8, 12, 6, 6, 6, GT::HEXAHEDRON, CT::LINE3, std::vector<CT>(6, CT::QUAD8),
+     1.0},
+    {CT::PRISM6,
+     3,
+     6,
+     6,
+     9,
+     5,
+     5,
+     5,
+     GT::PRISM,
+     CT::LINE2,
+     {CT::TRI3, CT::QUAD4, CT::QUAD4, CT::QUAD4, CT::TRI3},
+     0.5},
+    {CT::PRISM15,
+     3,
+     15,
+     6,
+     9,
+     5,
+     5,
+     5,
+     GT::PRISM,
+     CT::LINE3,
+     {CT::TRI6, CT::QUAD8, CT::QUAD8, CT::QUAD8, CT::TRI6},
+     0.5},
+    {CT::PYRAMID5,
+     3,
+     5,
+     5,
+     8,
+     5,
+     5,
+     5,
+     GT::PYRAMID,
+     CT::LINE2,
+     {CT::TRI3, CT::TRI3, CT::TRI3, CT::TRI3, CT::QUAD4},
+     1.0 / 3},
+    {CT::PYRAMID13,
+     3,
+     13,
+     5,
+     8,
+     5,
+     5,
+     5,
+     GT::PYRAMID,
+     CT::LINE3,
+     {CT::TRI6, CT::TRI6, CT::TRI6, CT::TRI6, CT::QUAD8},
+     1.0 / 3},
 };
 
 bool isMidpoint(Node const& m, Node const& a, Node const& b)
@@ -115,8 +225,8 @@ TEST_P(ElementKind, EdgeAndFaceTablesAgreeWithTheGeometry)
         edges.insert(std::minmax(idx[0], idx[1]));
         if (quadratic)
         {
-            EXPECT_TRUE(isMidpoint(*e.getEdgeNode(i, 2), *e.getEdgeNode(i, 0),
-                                   *e.getEdgeNode(i, 1)))
+            EXPECT_TRUE(
+                isMidpoint(*e.getEdgeNode(i, 2), *e.getEdgeNode(i, 0), *e.getEdgeNode(i, 1)))
                 << "edge " << i;
         }
     }
@@ -132,7 +242,7 @@ TEST_P(ElementKind, EdgeAndFaceTablesAgreeWithTheGeometry)
         ASSERT_EQ(idx.size(), quadratic ? 2 * corners - (r.dim == 2) : corners);
         if (r.dim == 2)
         {
-            continue;  // the "faces" are the edges checked above
+            continue; // the "faces" are the edges checked above
         }
         for (unsigned k = 0; k < corners; ++k)
         {
@@ -141,8 +251,7 @@ TEST_P(ElementKind, EdgeAndFaceTablesAgreeWithTheGeometry)
             EXPECT_TRUE(e.isEdge(a, b)) << "face " << f << " corners " << a << " " << b;
             if (quadratic)
             {
-                EXPECT_TRUE(isMidpoint(*e.getNode(idx[corners + k]), *e.getNode(a),
-                                       *e.getNode(b)))
+                EXPECT_TRUE(isMidpoint(*e.getNode(idx[corners + k]), *e.getNode(a), *e.getNode(b)))
                     << "face " << f << " mid node " << k;
             }
         }
@@ -223,7 +332,7 @@ TEST_P(ElementKind, ReferenceElementHasItsVolumeAndMirrorImageFailsTheOrder)
     EXPECT_TRUE(owned.element->checkNodeOrder());
     if (r.type == CT::POINT1)
     {
-        EXPECT_EQ(owned.element->validate().to_ulong(), 1u);  // zero volume
+        EXPECT_EQ(owned.element->validate().to_ulong(), 1u); // zero volume
         return;
     }
     EXPECT_EQ(owned.element->validate().to_ulong(), 0u);
@@ -271,15 +380,14 @@ std::vector<unsigned> nodeIndices(Element const& face, Element const& e)
     }
     return out;
 }
-}  // namespace
+} // namespace
 
 TEST(Element, CellTypesWithoutAKindHaveNoFaceTable)
 {
-    for (CellType const type : {CT::INVALID, CT::QUAD9, CT::HEX27, CT::PRISM18,
-                                static_cast<CellType>(77)})
+    for (CellType const type :
+         {CT::INVALID, CT::QUAD9, CT::HEX27, CT::PRISM18, static_cast<CellType>(77)})
     {
-        EXPECT_TRUE(MeshLib::faceNodeIndices(type, 0).empty())
-            << static_cast<unsigned>(type);
+        EXPECT_TRUE(MeshLib::faceNodeIndices(type, 0).empty()) << static_cast<unsigned>(type);
     }
 }
 
@@ -288,8 +396,7 @@ TEST(Element, QuadraticPrismFacesMixTrianglesAndQuadrilaterals)
     auto const owned = makeReferenceElement(CT::PRISM15);
     auto const top = owned.element->getFace(4);
     EXPECT_EQ(top->getCellType(), CT::TRI6);
-    EXPECT_THAT(nodeIndices(*top, *owned.element),
-                ElementsAreArray({3u, 4u, 5u, 9u, 10u, 11u}));
+    EXPECT_THAT(nodeIndices(*top, *owned.element), ElementsAreArray({3u, 4u, 5u, 9u, 10u, 11u}));
     auto const side = owned.element->getFace(1);
     EXPECT_EQ(side->getCellType(), CT::QUAD8);
     EXPECT_THAT(nodeIndices(*side, *owned.element),
@@ -340,23 +447,23 @@ TEST(Element, IdentifyFaceCountsEveryMatchIncludingMidEdgeNodes)
     struct Case
     {
         CellType type;
-        std::vector<unsigned> given;  // local node indices
+        std::vector<unsigned> given; // local node indices
         unsigned expected;
     };
     std::vector<Case> const cases = {
-        {CT::HEX8, {0, 0, 1}, 0},      // node 0 matches twice
+        {CT::HEX8, {0, 0, 1}, 0}, // node 0 matches twice
         {CT::HEX20, {0, 1, 8}, 0},
-        {CT::HEX20, {1, 5, 17}, 1},    // two corners and a mid-edge node
-        {CT::HEX20, {8, 9, 10}, 0},    // mid-edge nodes only
+        {CT::HEX20, {1, 5, 17}, 1}, // two corners and a mid-edge node
+        {CT::HEX20, {8, 9, 10}, 0}, // mid-edge nodes only
         {CT::TET10, {4, 5, 6}, 0},
-        {CT::PRISM15, {3, 9, 10}, 4},  // rows end in 99 fillers
+        {CT::PRISM15, {3, 9, 10}, 4}, // rows end in 99 fillers
         {CT::PYRAMID13, {4, 9, 10}, 0},
         {CT::PYRAMID5, {0, 3, 2}, 4},
         {CT::PYRAMID5, {0, 2, 4}, Element::no_face},
         {CT::QUAD8, {1, 5}, 1},
         {CT::TRI6, {5, 5}, 2},
         {CT::TRI3, {2, 0}, 2},
-        {CT::TRI3, {1, 1}, 0},         // node 1 twice: two matches in edge 0
+        {CT::TRI3, {1, 1}, 0}, // node 1 twice: two matches in edge 0
         {CT::QUAD4, {0, 2}, Element::no_face},
         {CT::LINE3, {0}, 0},
         {CT::LINE3, {2}, Element::no_face},
@@ -414,8 +521,8 @@ TEST(Element, ContainsPointTolerances)
     {
         auto const owned = makeReferenceElement(c.type);
         EXPECT_EQ(owned.element->containsPoint(MathLib::Point3d(c.p), c.eps), c.inside)
-            << "cell type " << static_cast<unsigned>(c.type) << " at " << c.p[0] << " "
-            << c.p[1] << " " << c.p[2] << " eps " << c.eps;
+            << "cell type " << static_cast<unsigned>(c.type) << " at " << c.p[0] << " " << c.p[1]
+            << " " << c.p[2] << " eps " << c.eps;
     }
 
     // A flat tetrahedron contains nothing, not even its own corner.
@@ -428,15 +535,14 @@ TEST(Element, ContainsPointTolerances)
 // the content is the sum over the listed tetrahedra (triangles).
 TEST(Element, VolumesOfDistortedElementsFollowTheirSplitting)
 {
-    auto tet = [](std::vector<std::array<double, 3>> const& x, unsigned i, unsigned j,
-                  unsigned k, unsigned l)
+    auto tet = [](std::vector<std::array<double, 3>> const& x, unsigned i, unsigned j, unsigned k,
+                  unsigned l)
     {
         MathLib::Point3d const a(x[i]), b(x[j]), c(x[k]), d(x[l]);
         auto const u = b - a;
         auto const v = c - a;
         auto const w = d - a;
-        return std::abs(u[0] * (v[1] * w[2] - v[2] * w[1]) -
-                        u[1] * (v[0] * w[2] - v[2] * w[0]) +
+        return std::abs(u[0] * (v[1] * w[2] - v[2] * w[1]) - u[1] * (v[0] * w[2] - v[2] * w[0]) +
                         u[2] * (v[0] * w[1] - v[1] * w[0])) /
                6;
     };
@@ -448,7 +554,14 @@ TEST(Element, VolumesOfDistortedElementsFollowTheirSplitting)
     };
     std::vector<Case> const cases = {
         {CT::HEX8,
-         {{0, 0, 0}, {1, 0, 0}, {1.2, 1, 0.3}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1.4}, {1, 1, 1}, {0.2, 1, 1}},
+         {{0, 0, 0},
+          {1, 0, 0},
+          {1.2, 1, 0.3},
+          {0, 1, 0},
+          {0, 0, 1},
+          {1, 0, 1.4},
+          {1, 1, 1},
+          {0.2, 1, 1}},
          {{4, 7, 5, 0}, {5, 3, 1, 0}, {5, 7, 3, 0}, {5, 7, 6, 2}, {1, 3, 5, 2}, {3, 7, 5, 2}}},
         {CT::PRISM6,
          {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1.5, 0, 1.2}, {0, 1, 0.6}},
@@ -492,11 +605,16 @@ TEST(Element, OutOfRangeEdgesAndFacesAreReportedAndNull)
         std::string message;
     };
     std::vector<Case> const cases = {
-        {CT::HEX8, true, 6, "error: Error in MeshLib::Element::getFace() - Index 6 does not exist.\n"},
-        {CT::PRISM6, true, 5, "error: Error in MeshLib::Element::getFace() - Index 5 does not exist.\n"},
-        {CT::TET4, true, 4, "error: Error in MeshLib::Element::getFace() - Index 4 does not exist.\n"},
-        {CT::TRI3, false, 3, "error: Error in MeshLib::Element::getEdge() - Index does not exist.\n"},
-        {CT::TRI6, true, 3, "error: Error in MeshLib::Element::getEdge() - Index does not exist.\n"},
+        {CT::HEX8, true, 6,
+         "error: Error in MeshLib::Element::getFace() - Index 6 does not exist.\n"},
+        {CT::PRISM6, true, 5,
+         "error: Error in MeshLib::Element::getFace() - Index 5 does not exist.\n"},
+        {CT::TET4, true, 4,
+         "error: Error in MeshLib::Element::getFace() - Index 4 does not exist.\n"},
+        {CT::TRI3, false, 3,
+         "error: Error in MeshLib::Element::getEdge() - Index does not exist.\n"},
+        {CT::TRI6, true, 3,
+         "error: Error in MeshLib::Element::getEdge() - Index does not exist.\n"},
         {CT::POINT1, false, 0, ""},
         {CT::LINE2, true, 0, ""},
     };
@@ -504,8 +622,8 @@ TEST(Element, OutOfRangeEdgesAndFacesAreReportedAndNull)
     {
         auto const owned = makeReferenceElement(c.type);
         LogCapture log;
-        auto const result = c.face ? owned.element->getFace(c.index)
-                                   : owned.element->getEdge(c.index);
+        auto const result =
+            c.face ? owned.element->getFace(c.index) : owned.element->getEdge(c.index);
         EXPECT_EQ(result, nullptr) << c.message;
         EXPECT_EQ(log.text(), c.message);
     }
@@ -538,8 +656,8 @@ TEST(Element, InvertedCubeFailsNodeOrder)
 
 TEST(Element, DegenerateAndNonPlanarQuadrilateralsAreFlagged)
 {
-    Node a(0, 0, 0), b(1, 0, 0), c(1, 1, 0), d(0, 1, 0), lifted(0, 1, 1),
-        inner(0.2, 0.2, 0), same(0, 0, 0);
+    Node a(0, 0, 0), b(1, 0, 0), c(1, 1, 0), d(0, 1, 0), lifted(0, 1, 1), inner(0.2, 0.2, 0),
+        same(0, 0, 0);
     EXPECT_EQ(MeshLib::Quad({&a, &b, &c, &lifted}).validate().to_ulong(), 2u);
     // Dart: corner 3 lies inside the triangle (0, 1, 2).
     EXPECT_TRUE(MeshLib::Quad({&a, &b, &c, &inner}).validate()[2]);
@@ -556,7 +674,7 @@ TEST(Element, LineContainsPointsNearItWithinEps)
     auto const& e = *owned.element;
     EXPECT_TRUE(e.containsPoint(MathLib::Point3d({0.5, 0.05, 0}), 0.1));
     EXPECT_FALSE(e.containsPoint(MathLib::Point3d({0.5, 0.2, 0}), 0.1));
-    EXPECT_TRUE(e.containsPoint(MathLib::Point3d({1.05, 0, 0}), 0.1));  // near end
+    EXPECT_TRUE(e.containsPoint(MathLib::Point3d({1.05, 0, 0}), 0.1)); // near end
     EXPECT_FALSE(e.containsPoint(MathLib::Point3d({1.2, 0, 0}), 0.1));
 }
 
@@ -573,7 +691,7 @@ TEST(Element, CloneKeepsIdAndNeighboursOrTakesNewNodes)
     EXPECT_EQ(copy->getNeighbor(0), nullptr);
     EXPECT_EQ(copy->getNode(1), a.element->getNode(1));
 
-    auto** nodes = new Node*[3]{b.nodes[0].get(), b.nodes[1].get(), b.nodes[2].get()};
+    auto** nodes = new Node* [3] { b.nodes[0].get(), b.nodes[1].get(), b.nodes[2].get() };
     std::unique_ptr<Element> const other(a.element->clone(nodes, 5));
     EXPECT_EQ(other->getID(), 5u);
     EXPECT_EQ(other->getCellType(), CT::TRI3);

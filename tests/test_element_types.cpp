@@ -1,19 +1,18 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include "LogCapture.h"
+#include "MeshLib/Elements/Element.h"
+#include "MeshLib/Elements/Elements.h"
+#include "MeshLib/Node.h"
+#include "TestHelpers.h"
+#include "converter/assemble/AbaqusElementTypes.h"
 
 #include <climits>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <vector>
-
-#include "LogCapture.h"
-#include "TestHelpers.h"
-#include "MeshLib/Elements/Element.h"
-#include "MeshLib/Elements/Elements.h"
-#include "MeshLib/Node.h"
-#include "converter/assemble/AbaqusElementTypes.h"
 
 using MeshLib::CellType;
 using testing_helpers::LogCapture;
@@ -135,26 +134,44 @@ TEST(AbaqusElementTypes, CatalogueClassifiesEachName)
 TEST(AbaqusElementTypes, TypesOutsideTheCatalogueSayWhy)
 {
     std::vector<std::pair<char const*, char const*>> const rows = {
-        {"CAX4R", "axisymmetric"},   {"DCAX8", "axisymmetric"},
-        {"CGAX4", "axisymmetric"},   {"CPEG4", "generalized plane strain"},
-        {"S4R", "shell"},            {"S3", "shell"},
-        {"STRI65", "shell"},         {"SC8R", "shell"},
-        {"DS4", "shell"},            {"SAX1", "shell"},
-        {"M3D4", "membrane"},        {"B31", "beam"},
-        {"B32R", "beam"},            {"PIPE21", "beam"},
-        {"T3D2", "truss"},           {"T2D2", "truss"},
-        {"R3D3", "rigid"},           {"R3D4", "rigid"},
-        {"RB3D2", "rigid"},          {"SPRINGA", "spring"},
-        {"SPRING1", "spring"},       {"DASHPOTA", "dashpot"},
-        {"GAPUNI", "gap"},           {"CONN3D2", "connector"},
-        {"COH3D8", "cohesive"},      {"GK3D8", "gasket"},
-        {"CIN3D8", "infinite"},      {"CINPE4", "infinite"},
-        {"D", "network"},            {"F3D8", "fluid"},
-        {"F3D8R", "fluid"},          {"MASS", "point mass"},
-        {"AC3D8", "acoustic"},       {"U1", "user element"},
+        {"CAX4R", "axisymmetric"},
+        {"DCAX8", "axisymmetric"},
+        {"CGAX4", "axisymmetric"},
+        {"CPEG4", "generalized plane strain"},
+        {"S4R", "shell"},
+        {"S3", "shell"},
+        {"STRI65", "shell"},
+        {"SC8R", "shell"},
+        {"DS4", "shell"},
+        {"SAX1", "shell"},
+        {"M3D4", "membrane"},
+        {"B31", "beam"},
+        {"B32R", "beam"},
+        {"PIPE21", "beam"},
+        {"T3D2", "truss"},
+        {"T2D2", "truss"},
+        {"R3D3", "rigid"},
+        {"R3D4", "rigid"},
+        {"RB3D2", "rigid"},
+        {"SPRINGA", "spring"},
+        {"SPRING1", "spring"},
+        {"DASHPOTA", "dashpot"},
+        {"GAPUNI", "gap"},
+        {"CONN3D2", "connector"},
+        {"COH3D8", "cohesive"},
+        {"GK3D8", "gasket"},
+        {"CIN3D8", "infinite"},
+        {"CINPE4", "infinite"},
+        {"D", "network"},
+        {"F3D8", "fluid"},
+        {"F3D8R", "fluid"},
+        {"MASS", "point mass"},
+        {"AC3D8", "acoustic"},
+        {"U1", "user element"},
         {"C3D5", "solid type not converted"},
         {"C3D27", "solid type not converted"},
-        {"", "no TYPE= given"},      {"FOO", "unknown type"},
+        {"", "no TYPE= given"},
+        {"FOO", "unknown type"},
     };
     for (auto const& [name, reason] : rows)
         EXPECT_EQ(notConvertedReason(name), reason) << name;
@@ -178,20 +195,20 @@ TEST(AbaqusElementTypes, CreateElementChoosesTheKindByTypeAndNodeCount)
     {
         std::string type;
         std::size_t k;
-        std::optional<CellType> kind;  // none: not created
+        std::optional<CellType> kind; // none: not created
     };
     std::vector<Case> const cases = {
-        {"C3D8R", 8, CellType::HEX8},     {"C3D8R", 20, CellType::HEX20},
-        {"C3D8", 9, CellType::HEX8},      {"C3D8", 7, std::nullopt},
-        {"C3D20", 20, CellType::HEX20},   {"C3D20", 21, CellType::HEX20},
-        {"C3D20", 8, std::nullopt},       {"CPS4", 5, CellType::QUAD4},
-        {"CPS4", 8, CellType::QUAD8},     {"CPS4", 3, std::nullopt},
-        {"CPS3", 3, CellType::TRI3},      {"CPE3", 6, CellType::TRI6},
-        {"CPE6", 6, CellType::TRI6},      {"CPS8", 8, CellType::QUAD8},
-        {"C3D4", 4, CellType::TET4},      {"C3D4T", 10, CellType::TET10},
-        {"C3D10", 10, CellType::TET10},   {"C3D6", 6, CellType::PRISM6},
-        {"C3D6", 15, CellType::PRISM15},  {"DC3D15", 15, CellType::PRISM15},
-        {"DC3D15", 6, std::nullopt},      {"DC2D4", 4, CellType::QUAD4},
+        {"C3D8R", 8, CellType::HEX8},    {"C3D8R", 20, CellType::HEX20},
+        {"C3D8", 9, CellType::HEX8},     {"C3D8", 7, std::nullopt},
+        {"C3D20", 20, CellType::HEX20},  {"C3D20", 21, CellType::HEX20},
+        {"C3D20", 8, std::nullopt},      {"CPS4", 5, CellType::QUAD4},
+        {"CPS4", 8, CellType::QUAD8},    {"CPS4", 3, std::nullopt},
+        {"CPS3", 3, CellType::TRI3},     {"CPE3", 6, CellType::TRI6},
+        {"CPE6", 6, CellType::TRI6},     {"CPS8", 8, CellType::QUAD8},
+        {"C3D4", 4, CellType::TET4},     {"C3D4T", 10, CellType::TET10},
+        {"C3D10", 10, CellType::TET10},  {"C3D6", 6, CellType::PRISM6},
+        {"C3D6", 15, CellType::PRISM15}, {"DC3D15", 15, CellType::PRISM15},
+        {"DC3D15", 6, std::nullopt},     {"DC2D4", 4, CellType::QUAD4},
     };
     for (auto const& c : cases)
     {
@@ -233,11 +250,11 @@ TEST(AbaqusElementTypes, ReadmeListsTheCatalogue)
     ASSERT_NE(begin, std::string::npos);
     ASSERT_NE(end, std::string::npos);
     std::map<std::string, CellType> const kinds = {
-        {"triangle, 3 nodes", CellType::TRI3},      {"quadrilateral, 4 nodes", CellType::QUAD4},
-        {"triangle, 6 nodes", CellType::TRI6},      {"quadrilateral, 8 nodes", CellType::QUAD8},
-        {"tetrahedron, 4 nodes", CellType::TET4},   {"prism, 6 nodes", CellType::PRISM6},
-        {"hexahedron, 8 nodes", CellType::HEX8},    {"tetrahedron, 10 nodes", CellType::TET10},
-        {"prism, 15 nodes", CellType::PRISM15},     {"hexahedron, 20 nodes", CellType::HEX20}};
+        {"triangle, 3 nodes", CellType::TRI3},    {"quadrilateral, 4 nodes", CellType::QUAD4},
+        {"triangle, 6 nodes", CellType::TRI6},    {"quadrilateral, 8 nodes", CellType::QUAD8},
+        {"tetrahedron, 4 nodes", CellType::TET4}, {"prism, 6 nodes", CellType::PRISM6},
+        {"hexahedron, 8 nodes", CellType::HEX8},  {"tetrahedron, 10 nodes", CellType::TET10},
+        {"prism, 15 nodes", CellType::PRISM15},   {"hexahedron, 20 nodes", CellType::HEX20}};
     std::map<std::string, CellType> listed;
     std::istringstream table(readme.substr(begin, end - begin));
     for (std::string line; std::getline(table, line);)
@@ -265,7 +282,7 @@ TEST(AbaqusElementTypes, ToElementFaceIndex)
     struct Case
     {
         CellType type;
-        std::vector<unsigned> faces;  // for Abaqus faces 0, 1, ...
+        std::vector<unsigned> faces; // for Abaqus faces 0, 1, ...
     };
     std::vector<Case> const cases = {
         {CellType::HEX8, {0, 5, 1, 2, 3, 4, none, none}},

@@ -4,11 +4,10 @@
 #include "LogCapture.h"
 #include "PlanTestSupport.h"
 #include "TestHelpers.h"
-
 #include "converter/Driver.h"
 #include "converter/export/ExportPlan.h"
-#include "converter/read/InpReader.h"
 #include "converter/project/ProjectFile.h"
+#include "converter/read/InpReader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -53,7 +52,8 @@ TEST(ExportPlan, OneMeshPerSetOrSurfaceHoweverManyConditionsUseIt)
     model.steps[1].sfilms = {{"dload_TOP_P2", "F", 1.0, 2.0}};
 
     auto const plan = planExport(model, "m");
-    EXPECT_THAT(fileNames(plan), ElementsAre("m_FIX.vtu", "m_TOP_volume.vtu", "m_dload_TOP_P2.vtu"));
+    EXPECT_THAT(fileNames(plan),
+                ElementsAre("m_FIX.vtu", "m_TOP_volume.vtu", "m_dload_TOP_P2.vtu"));
     EXPECT_EQ(plan.meshes[0].conditions.size(), 3u);
     EXPECT_FALSE(plan.meshes[1].listed);
     // The deck defines no surface of that name: the mesh is cut from the
@@ -88,16 +88,24 @@ TEST(ExportPlan, CollidingFileNamesGetASuffixAndAWarning)
     film_and_node_set.steps[0].films = {{"W", "f3", 1.0, 2.0}};
 
     std::vector<Case> const cases = {
-        {"the domain", modelWithNodeSets({"domain"}), {"m_domain_2.vtu"},
+        {"the domain",
+         modelWithNodeSets({"domain"}),
+         {"m_domain_2.vtu"},
          "warning: The mesh of node set 'domain' would be written as 'm_domain.vtu', which is "
          "also the file of the domain mesh; it is written as 'm_domain_2.vtu'\n"},
-        {"a slash", modelWithNodeSets({"a/b", "a_b"}), {"m_a_b.vtu", "m_a_b_2.vtu"},
+        {"a slash",
+         modelWithNodeSets({"a/b", "a_b"}),
+         {"m_a_b.vtu", "m_a_b_2.vtu"},
          "warning: The mesh of node set 'a_b' would be written as 'm_a_b.vtu', which is also "
          "the file of node set 'a/b'; it is written as 'm_a_b_2.vtu'\n"},
-        {"case", modelWithNodeSets({"FIX", "Fix"}), {"m_FIX.vtu", "m_Fix_2.vtu"},
+        {"case",
+         modelWithNodeSets({"FIX", "Fix"}),
+         {"m_FIX.vtu", "m_Fix_2.vtu"},
          "warning: The mesh of node set 'Fix' would be written as 'm_Fix.vtu', which is also "
          "the file of node set 'FIX'; it is written as 'm_Fix_2.vtu'\n"},
-        {"the all-nodes mesh", [] {
+        {"the all-nodes mesh",
+         []
+         {
              auto m = modelWithNodeSets({"allnodes"});
              m.node_temperatures.assign({{1, 20.0}});
              return m;
@@ -105,11 +113,15 @@ TEST(ExportPlan, CollidingFileNamesGetASuffixAndAWarning)
          {"m_allnodes_2.vtu", "m_allnodes.vtu"},
          "warning: The mesh of node set 'allnodes' would be written as 'm_allnodes.vtu', which is "
          "also the file of the nodal temperatures; it is written as 'm_allnodes_2.vtu'\n"},
-        {"a volume", volume_and_node_set, {"m_X_volume_2.vtu", "m_X_volume.vtu"},
+        {"a volume",
+         volume_and_node_set,
+         {"m_X_volume_2.vtu", "m_X_volume.vtu"},
          "warning: The mesh of node set 'X_volume' would be written as 'm_X_volume.vtu', which "
          "is also the file of the volume of element set 'X'; it is written as "
          "'m_X_volume_2.vtu'\n"},
-        {"a film", film_and_node_set, {"m_film_W_F3_2.vtu", "m_film_W_F3.vtu"},
+        {"a film",
+         film_and_node_set,
+         {"m_film_W_F3_2.vtu", "m_film_W_F3.vtu"},
          "warning: The mesh of node set 'film_W_F3' would be written as 'm_film_W_F3.vtu', which "
          "is also the file of surface 'film_W_F3'; it is written as 'm_film_W_F3_2.vtu'\n"},
         {"no collision", modelWithNodeSets({"A", "B"}), {"m_A.vtu", "m_B.vtu"}, ""},
@@ -180,8 +192,7 @@ namespace
 std::vector<std::pair<std::string, std::string>> conditionsOf(std::string const& project)
 {
     std::vector<std::pair<std::string, std::string>> conditions;
-    std::regex const condition(
-        "( *<(boundary_condition|source_term)>\n(?:.*\n)*? *</\\2>\n)");
+    std::regex const condition("( *<(boundary_condition|source_term)>\n(?:.*\n)*? *</\\2>\n)");
     std::regex const mesh("<mesh>(.*)</mesh>");
     for (std::sregex_iterator it(project.begin(), project.end(), condition), end; it != end; ++it)
     {

@@ -1,25 +1,24 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <set>
-#include <vector>
-
 #include "LogCapture.h"
 #include "MeshLib/Elements/Elements.h"
 #include "MeshLib/Mesh.h"
 #include "MeshLib/Utils/addPropertyToMesh.h"
 #include "MeshTestHelpers.h"
 
+#include <algorithm>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <set>
+#include <vector>
+
 using MeshLib::Element;
 using MeshLib::Mesh;
 using MeshLib::MeshItemType;
 using MeshLib::Node;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using testing_helpers::expectFatal;
 using testing_helpers::LogCapture;
 using testing_helpers::makeHexRow;
-using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 
 namespace
 {
@@ -28,7 +27,7 @@ std::vector<Element const*> connected(Mesh const& mesh, std::size_t node)
     auto const list = mesh.getConnectedElements(*mesh.getNode(node));
     return {list.begin(), list.end()};
 }
-}  // namespace
+} // namespace
 
 TEST(Mesh, EmptyMeshAndPointMesh)
 {
@@ -83,22 +82,21 @@ TEST(Mesh, QuadraticElementsAreListedAtTheirMidEdgeNodes)
     {
         nodes.push_back(n.release());
     }
-    nodes.push_back(new Node(1, 1, 1));          // 10: apex of the second tet
-    nodes.push_back(new Node(1, 0.5, 0.5));      // 11: mid 1-10
-    nodes.push_back(new Node(0.5, 1, 0.5));      // 12: mid 2-10
-    nodes.push_back(new Node(0.5, 0.5, 1));      // 13: mid 3-10
+    nodes.push_back(new Node(1, 1, 1));     // 10: apex of the second tet
+    nodes.push_back(new Node(1, 0.5, 0.5)); // 11: mid 1-10
+    nodes.push_back(new Node(0.5, 1, 0.5)); // 12: mid 2-10
+    nodes.push_back(new Node(0.5, 0.5, 1)); // 13: mid 3-10
     auto* first = owned.element.release();
-    auto* second = new MeshLib::Tet10({nodes[1], nodes[3], nodes[2], nodes[10],
-                                       nodes[8], nodes[9], nodes[5], nodes[11],
-                                       nodes[13], nodes[12]});
+    auto* second = new MeshLib::Tet10({nodes[1], nodes[3], nodes[2], nodes[10], nodes[8], nodes[9],
+                                       nodes[5], nodes[11], nodes[13], nodes[12]});
     Mesh const mesh("tets", nodes, {first, second}, true);
     EXPECT_EQ(mesh.getDimension(), 3u);
-    EXPECT_THAT(connected(mesh, 4), ElementsAre(first));           // mid 0-1
-    EXPECT_THAT(connected(mesh, 5), ElementsAre(first, second));   // mid 1-2
+    EXPECT_THAT(connected(mesh, 4), ElementsAre(first));         // mid 0-1
+    EXPECT_THAT(connected(mesh, 5), ElementsAre(first, second)); // mid 1-2
     EXPECT_THAT(connected(mesh, 13), ElementsAre(second));
     EXPECT_THAT(connected(mesh, 1), ElementsAre(first, second));
-    EXPECT_EQ(first->getNeighbor(2), second);   // face 1 2 3 of the first
-    EXPECT_EQ(second->getNeighbor(0), first);   // face 0 2 1 of the second
+    EXPECT_EQ(first->getNeighbor(2), second); // face 1 2 3 of the first
+    EXPECT_EQ(second->getNeighbor(0), first); // face 0 2 1 of the second
     EXPECT_EQ(std::count(first->getNodes(), first->getNodes() + 10, nullptr), 0);
 }
 
@@ -137,8 +135,8 @@ TEST(Mesh, HexahedraSharingAFaceAreNeighboursSharingAnEdgeAreNot)
     auto* c1 = cube(1, 0, 0);
     auto* c2 = cube(2, 0, 1);
     Mesh const mesh("cubes", nodes, {c0, c1, c2}, true);
-    EXPECT_EQ(c0->getNeighbor(2), c1);  // face 1 2 6 5 at x = 1
-    EXPECT_EQ(c1->getNeighbor(4), c0);  // face 3 0 4 7 at x = 1
+    EXPECT_EQ(c0->getNeighbor(2), c1); // face 1 2 6 5 at x = 1
+    EXPECT_EQ(c1->getNeighbor(4), c0); // face 3 0 4 7 at x = 1
     for (unsigned i = 0; i < 6; ++i)
     {
         EXPECT_EQ(c2->getNeighbor(i), nullptr);
@@ -164,7 +162,7 @@ TEST(Mesh, HoldsClonesOfTheGivenProperties)
 
 TEST(AddPropertyToMesh, SizeMismatchAndTakenNameAreFatal)
 {
-    auto const mesh = makeHexRow(1);  // 8 nodes, 1 element
+    auto const mesh = makeHexRow(1); // 8 nodes, 1 element
     std::string const fn = "MeshLib::addPropertyToMesh";
     std::vector<std::size_t> const four{1, 2, 3, 4};
     expectFatal([&] { MeshLib::addPropertyToMesh(*mesh, "ids", MeshItemType::Node, 1, four); },
@@ -249,12 +247,13 @@ std::vector<Element*> cloneSelection(Mesh const& source, std::vector<std::size_t
     }
     return out;
 }
-}  // namespace
+} // namespace
 
 TEST(CreateMeshFromElementSelection, KeepsOrderAndRecordsBulkIds)
 {
     auto const source = makeHexRow(10);
-    auto const mesh = MeshLib::createMeshFromElementSelection("sel", cloneSelection(*source, {7, 3}));
+    auto const mesh =
+        MeshLib::createMeshFromElementSelection("sel", cloneSelection(*source, {7, 3}));
     EXPECT_EQ(mesh->getName(), "sel");
     EXPECT_EQ(mesh->getElementCount(), 2u);
     EXPECT_EQ(mesh->getNodeCount(), 16u);
@@ -263,8 +262,8 @@ TEST(CreateMeshFromElementSelection, KeepsOrderAndRecordsBulkIds)
                 ElementsAre(7, 3));
     auto const& bulk_nodes =
         *props.getPropertyVector<std::size_t>("bulk_node_ids", MeshItemType::Node, 1);
-    EXPECT_THAT(bulk_nodes, ElementsAre(12, 13, 14, 15, 16, 17, 18, 19, 28, 29, 30, 31, 32, 33,
-                                        34, 35));
+    EXPECT_THAT(bulk_nodes,
+                ElementsAre(12, 13, 14, 15, 16, 17, 18, 19, 28, 29, 30, 31, 32, 33, 34, 35));
     // New nodes are copies at the source positions, in bulk id order.
     for (std::size_t i = 0; i < mesh->getNodeCount(); ++i)
     {
@@ -281,7 +280,8 @@ TEST(CreateMeshFromElementSelection, KeepsOrderAndRecordsBulkIds)
 TEST(CreateMeshFromElementSelection, AdjacentHexahedraShareCopiedNodesAndAreNeighbours)
 {
     auto const source = makeHexRow(5);
-    auto const mesh = MeshLib::createMeshFromElementSelection("pair", cloneSelection(*source, {2, 3}));
+    auto const mesh =
+        MeshLib::createMeshFromElementSelection("pair", cloneSelection(*source, {2, 3}));
     ASSERT_EQ(mesh->getNodeCount(), 12u);
     EXPECT_THAT(*mesh->getProperties().getPropertyVector<std::size_t>("bulk_node_ids"),
                 ElementsAreArray({8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u}));

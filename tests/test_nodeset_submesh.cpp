@@ -1,16 +1,3 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstdint>
-#include <map>
-#include <memory>
-#include <random>
-#include <set>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "LogCapture.h"
 #include "MeshLib/Vtk/VtuInterface.h"
 #include "SubMeshFixtures.h"
@@ -18,6 +5,18 @@
 #include "converter/export/NodeSetBoundaryRule.h"
 #include "converter/export/NodeSetSubMesh.h"
 #include "converter/export/SubMeshCommon.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace submesh_fixtures;
 using testing::HasSubstr;
@@ -66,7 +65,7 @@ NodeSetBoundary describe(MeshLib::Mesh const& sub)
         d.bulk_element_ids = bulkElementIds(sub);
     return d;
 }
-}  // namespace
+} // namespace
 
 TEST(NodeSetSubMesh, OuterFaceOfHexBlockIsOneQuadOwnedByItsHexahedron)
 {
@@ -89,7 +88,7 @@ TEST(NodeSetSubMesh, OuterFaceOfHexBlockIsOneQuadOwnedByItsHexahedron)
         ASSERT_NE(sub, nullptr);
         EXPECT_EQ(sub->getName(), "face");
         EXPECT_EQ(cellTypes(*sub), std::vector{CellType::QUAD4});
-        EXPECT_EQ(domainNodesOf(*sub, 0), face_nodes);  // the hexahedron's face order
+        EXPECT_EQ(domainNodesOf(*sub, 0), face_nodes); // the hexahedron's face order
         EXPECT_EQ(bulkElementIds(*sub), U64s{c.hex});
         EXPECT_EQ(sub->getNodeCount(), 4u);
         expectNodesAtDomainPositions(*sub, *domain);
@@ -119,11 +118,11 @@ TEST(NodeSetSubMesh, TwoHexahedraDropTheirSharedFace)
     for (std::size_t e = 0; e < sub->getElementCount(); ++e)
     {
         auto const nodes = domainNodesOf(*sub, e);
-        bool const on_shared_plane = std::all_of(nodes.begin(), nodes.end(),
-                                                 [](auto n) { return n % 3 == 1; });
+        bool const on_shared_plane =
+            std::all_of(nodes.begin(), nodes.end(), [](auto n) { return n % 3 == 1; });
         EXPECT_FALSE(on_shared_plane);
-        bool const left = std::all_of(nodes.begin(), nodes.end(),
-                                      [](auto n) { return n % 3 <= 1; });
+        bool const left =
+            std::all_of(nodes.begin(), nodes.end(), [](auto n) { return n % 3 <= 1; });
         EXPECT_EQ(bulk[e], left ? 0u : 1u);
     }
 }
@@ -207,7 +206,7 @@ TEST(NodeSetSubMesh, SolidBlockGivesHullThenInteriorPointsInOrder)
 // points are each built in parts side by side.
 TEST(NodeSetSubMesh, LargeSolidBlockBuiltInPartsKeepsTheOrder)
 {
-    int const n = 60;  // 59^3 interior nodes, 60^3 elements: both over 200,000
+    int const n = 60; // 59^3 interior nodes, 60^3 elements: both over 200,000
     auto const domain = hexBlock(n, n, n);
     LogCapture log;
     auto const sub = createNodeSetSubMesh(*domain, "cube", allNodes(*domain));
@@ -224,7 +223,7 @@ TEST(NodeSetSubMesh, ListedCellsGiveTheFileOfTheElements)
     domains.emplace_back("quadratic hex 3x2x2", hexBlock(3, 2, 2, true));
     domains.emplace_back("mixed 4x3x2", mixedBlock(4, 3, 2));
     domains.emplace_back("quad patch 3x3", quadPatch(3, 3));
-    domains.emplace_back("hex 60x60x60", hexBlock(60, 60, 60));  // built in parts
+    domains.emplace_back("hex 60x60x60", hexBlock(60, 60, 60)); // built in parts
     testing_helpers::TempDir dir;
     for (auto const& [label, domain] : domains)
     {
@@ -256,9 +255,9 @@ TEST(NodeSetSubMesh, SetsTouchingNoFaceGiveVertexMeshes)
     };
     std::vector<Case> const cases = {
         {"corner", {0}, {0}},
-        {"twice", {4, 4}, {4, 4}},  // a repeated node stays repeated
-        {"line", {2, 1, 0}, {2, 1, 0}},  // an edge of nodes, list order kept
-        {"invalid", {26, 27, 1000}, {26}},  // beyond the domain: ignored
+        {"twice", {4, 4}, {4, 4}},         // a repeated node stays repeated
+        {"line", {2, 1, 0}, {2, 1, 0}},    // an edge of nodes, list order kept
+        {"invalid", {26, 27, 1000}, {26}}, // beyond the domain: ignored
     };
     for (auto const& c : cases)
     {
@@ -271,11 +270,10 @@ TEST(NodeSetSubMesh, SetsTouchingNoFaceGiveVertexMeshes)
                   std::vector<CellType>(c.expected_bulk_nodes.size(), CellType::POINT1));
         EXPECT_FALSE(hasBulkElementIds(*sub));
         expectNodesAtDomainPositions(*sub, *domain);
-        EXPECT_THAT(log.text(),
-                    HasSubstr("info: No boundary faces for sub-mesh '" + c.name + "' (" +
-                              std::to_string(c.list.size()) +
-                              " nodes). Creating vertex sub-mesh for Dirichlet BC.\n"));
-        EXPECT_THAT(log.text(), Not(HasSubstr("elements\n")));  // no summary line
+        EXPECT_THAT(log.text(), HasSubstr("info: No boundary faces for sub-mesh '" + c.name +
+                                          "' (" + std::to_string(c.list.size()) +
+                                          " nodes). Creating vertex sub-mesh for Dirichlet BC.\n"));
+        EXPECT_THAT(log.text(), Not(HasSubstr("elements\n"))); // no summary line
     }
 }
 
@@ -291,15 +289,14 @@ TEST(NodeSetSubMesh, NothingUsableGivesNoMeshWithWarning)
         LogCapture log;
         EXPECT_EQ(createNodeSetSubMesh(*domain, "far", {8, 99}), nullptr);
         EXPECT_THAT(log.text(), HasSubstr("(2 nodes). Creating vertex sub-mesh"));
-        EXPECT_THAT(log.text(),
-                    HasSubstr("warning: Vertex sub-mesh 'far' has no valid nodes\n"));
+        EXPECT_THAT(log.text(), HasSubstr("warning: Vertex sub-mesh 'far' has no valid nodes\n"));
     }
 }
 
 TEST(NodeSetSubMesh, IndicesBeyondTheDomainDoNotDisturbFaces)
 {
     auto const domain = hexBlock(2, 2, 2);
-    U64s const face = {0, 1, 3, 4};  // bottom face of hexahedron 0
+    U64s const face = {0, 1, 3, 4}; // bottom face of hexahedron 0
     U64s with_noise = {1000, 4, 27};
     with_noise.insert(with_noise.end(), face.begin(), face.end());
     auto const plain = createNodeSetSubMesh(*domain, "a", face);
@@ -320,8 +317,7 @@ TEST(NodeSetSubMesh, QuadraticFacesCarryTheirMidNodes)
         auto const sub = createNodeSetSubMesh(*domain, "q", {0, 1, 2, 3});
         ASSERT_NE(sub, nullptr);
         EXPECT_EQ(cellTypes(*sub), std::vector{CellType::QUAD8});
-        EXPECT_EQ(domainNodesOf(*sub, 0),
-                  domainNodesOfElement(hex, {0, 3, 2, 1, 11, 10, 9, 8}));
+        EXPECT_EQ(domainNodesOf(*sub, 0), domainNodesOfElement(hex, {0, 3, 2, 1, 11, 10, 9, 8}));
         EXPECT_EQ(sub->getNodeCount(), 8u);
         expectNodesAtDomainPositions(*sub, *domain);
     }
@@ -329,13 +325,20 @@ TEST(NodeSetSubMesh, QuadraticFacesCarryTheirMidNodes)
         SCOPED_TRACE("TetRule10");
         MeshBuilder b;
         std::vector<std::size_t> nodes;
-        for (auto const& p : std::vector<std::array<int, 3>>{
-                 {0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {1, 0, 0},
-                 {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}})
+        for (auto const& p : std::vector<std::array<int, 3>>{{0, 0, 0},
+                                                             {2, 0, 0},
+                                                             {0, 2, 0},
+                                                             {0, 0, 2},
+                                                             {1, 0, 0},
+                                                             {1, 1, 0},
+                                                             {0, 1, 0},
+                                                             {0, 0, 1},
+                                                             {1, 0, 1},
+                                                             {0, 1, 1}})
             nodes.push_back(b.gridNode(p[0], p[1], p[2]));
         b.addElement(CellType::TET10, nodes);
         auto const domain = b.build();
-        auto const sub = createNodeSetSubMesh(*domain, "t", {0, 2, 1});  // face 0
+        auto const sub = createNodeSetSubMesh(*domain, "t", {0, 2, 1}); // face 0
         ASSERT_NE(sub, nullptr);
         EXPECT_EQ(cellTypes(*sub), std::vector{CellType::TRI6});
         EXPECT_EQ(domainNodesOf(*sub, 0), (U64s{0, 2, 1, 6, 5, 4}));
@@ -345,7 +348,7 @@ TEST(NodeSetSubMesh, QuadraticFacesCarryTheirMidNodes)
         SCOPED_TRACE("QuadRule8");
         auto const domain = quadPatch(2, 1, true);
         auto const& quad = *domain->getElement(1);
-        auto const sub = createNodeSetSubMesh(*domain, "l", {1, 2});  // bottom edge of quad 1
+        auto const sub = createNodeSetSubMesh(*domain, "l", {1, 2}); // bottom edge of quad 1
         ASSERT_NE(sub, nullptr);
         EXPECT_EQ(cellTypes(*sub), std::vector{CellType::LINE3});
         EXPECT_EQ(domainNodesOf(*sub, 0), domainNodesOfElement(quad, {0, 1, 4}));
@@ -377,7 +380,7 @@ TEST(NodeSetSubMesh, PlaneMeshGivesEdges)
 TEST(NodeSetSubMesh, FaceBetweenTwoOutsideElementsIsKeptOnceWithTheFirst)
 {
     auto const domain = hexBlock(2, 1, 1);
-    U64s const shared = {1, 4, 7, 10};  // the plane x = 1
+    U64s const shared = {1, 4, 7, 10}; // the plane x = 1
     auto const sub = createNodeSetSubMesh(*domain, "mid", shared);
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(cellTypes(*sub), std::vector{CellType::QUAD4});
@@ -443,7 +446,7 @@ TEST(NodeSetSubMesh, MatchesTheDocumentedRuleOnIrregularSets)
     std::mt19937_64 random(20240611);
     for (auto const& [label, domain] : domains)
     {
-        domain->buildConnectedElements();  // before threads read them
+        domain->buildConnectedElements(); // before threads read them
         std::uint64_t const n = domain->getNodeCount();
         std::vector<U64s> sets = {allNodes(*domain)};
         for (unsigned percent : {5u, 20u, 50u, 70u, 85u, 95u})
@@ -456,15 +459,15 @@ TEST(NodeSetSubMesh, MatchesTheDocumentedRuleOnIrregularSets)
                         set.push_back(i);
                 std::shuffle(set.begin(), set.end(), random);
                 if (!set.empty())
-                    set.push_back(set.front());  // one repetition
-                set.push_back(n + 3);            // one index beyond the domain
+                    set.push_back(set.front()); // one repetition
+                set.push_back(n + 3);           // one index beyond the domain
                 sets.push_back(set);
             }
         }
         for (std::size_t s = 0; s < sets.size(); ++s)
         {
             SCOPED_TRACE(label + ", set " + std::to_string(s));
-            LogCapture log;  // keep the output quiet
+            LogCapture log; // keep the output quiet
             auto const expected = nodeSetBoundaryRule(*domain, sets[s]);
             auto const sub = createNodeSetSubMesh(*domain, "s", sets[s]);
             ASSERT_EQ(sub != nullptr, expected.has_value());

@@ -7,12 +7,12 @@
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
-#include <vtkCell.h>
-#include <vtkIdList.h>
 #include <gtest/gtest.h>
 #include <set>
+#include <vtkCell.h>
 #include <vtkCellData.h>
 #include <vtkDataArray.h>
+#include <vtkIdList.h>
 #include <vtkPointData.h>
 #include <vtkSmartPointer.h>
 #include <vtkUnstructuredGrid.h>

@@ -378,11 +378,12 @@ TEST(ProjectParameters, TemperatureZeroFromFieldNodalTemperaturesOrFirstConditio
     m.initial_conditions = {{"RATIO", "ALL", 0.25}, {"TEMPERATURE", "ALL", 30.0}};
     EXPECT_THAT(render(m), HasSubstr(constant("temperature0", "0.25")));
 
-    EXPECT_THAT(render(m, {}, true), HasSubstr(lines(
-                               {"        <parameter>", "            <name>temperature0</name>",
-                                "            <type>MeshNode</type>",
-                                "            <field_name>temperature_ic</field_name>",
-                                "            <mesh>model_domain</mesh>", "        </parameter>"})));
+    EXPECT_THAT(
+        render(m, {}, true),
+        HasSubstr(lines({"        <parameter>", "            <name>temperature0</name>",
+                         "            <type>MeshNode</type>",
+                         "            <field_name>temperature_ic</field_name>",
+                         "            <mesh>model_domain</mesh>", "        </parameter>"})));
 }
 
 TEST(ProjectConditions, LoadsAndFluxesBecomeConditionsAndParameters)
@@ -657,8 +658,10 @@ TEST(ProjectConditions, ScalarDirichletOncePerMeshAndParameterOfItsOwnDof)
     m.boundaries = {{"HOT", 11, 11, 20.0, ""}, {"PP", 8, 8, 0.0, ""}};
     m.sfilms = {{"GLOBALFILM", "F", 1.0, 2.0}}; // outside a step: not used
     InpStep s = step("");
-    s.boundaries = {{"HOT", 11, 11, 20.0, ""}, {"HOT", 11, 11, 0.0, ""},
-                    {"HOT", 11, 11, 30.0, ""}, {"PP", 8, 8, 5.0, ""},
+    s.boundaries = {{"HOT", 11, 11, 20.0, ""},
+                    {"HOT", 11, 11, 0.0, ""},
+                    {"HOT", 11, 11, 30.0, ""},
+                    {"PP", 8, 8, 5.0, ""},
                     {"PP", 8, 8, 0.0, ""}};
     std::string const temperature_bcs =
         dirichlet("model_HOT", "0", "bc_HOT_dof11") + dirichlet("model_HOT", "0", "dirichlet_zero");
@@ -701,8 +704,9 @@ TEST(ProjectConditions, ScalarDirichletOncePerMeshAndParameterOfItsOwnDof)
 
 TEST(ProjectGravity, BodyForceFromFirstLoadOfLastStepFluidDensityFromLastPositiveLoad)
 {
-    auto gravity = [](double magnitude, std::array<double, 3> direction)
-    { return InpDload{"ALL", "GRAV", magnitude, true, {direction[0], direction[1], direction[2]}}; };
+    auto gravity = [](double magnitude, std::array<double, 3> direction) {
+        return InpDload{"ALL", "GRAV", magnitude, true, {direction[0], direction[1], direction[2]}};
+    };
     InpDload const pressure{"TOP", "P2", 7.0, false, {}};
     struct Case
     {
@@ -718,10 +722,12 @@ TEST(ProjectGravity, BodyForceFromFirstLoadOfLastStepFluidDensityFromLastPositiv
                    {gravity(2.0, {0, 0, -1}), pressure, gravity(4.0, {0, 1, 0}),
                     gravity(-3.0, {0, 0, 1})},
                    {pressure}},
-                  "0 0 -2", "2.5"},
+                  "0 0 -2",
+                  "2.5"},
              Case{"only non-positive magnitudes",
                   {{gravity(-2.0, {1, -1, 0.5}), gravity(0.0, {0, 0, 1})}},
-                  "-2 2 -1", "1.01972"},
+                  "-2 2 -1",
+                  "1.01972"},
          })
     {
         SCOPED_TRACE(c.what);
@@ -752,13 +758,13 @@ TEST(ProjectMedia, ThermalPropertiesDependOnTheProcessType)
 
     auto medium = [](int id, std::string const& solid_properties, std::string const& own)
     {
-        std::string text = lines({"        <medium id=\"" + std::to_string(id) + "\">",
-                                  "            <phases>", "                <phase>",
-                                  "                    <type>Solid</type>",
-                                  "                    <properties>"}) +
-                           solid_properties +
-                           lines({"                    </properties>", "                </phase>",
-                                  "            </phases>"});
+        std::string text =
+            lines({"        <medium id=\"" + std::to_string(id) + "\">", "            <phases>",
+                   "                <phase>", "                    <type>Solid</type>",
+                   "                    <properties>"}) +
+            solid_properties +
+            lines({"                    </properties>", "                </phase>",
+                   "            </phases>"});
         if (!own.empty())
         {
             text += "            <properties>\n" + own + "            </properties>\n";
@@ -774,8 +780,7 @@ TEST(ProjectMedia, ThermalPropertiesDependOnTheProcessType)
     };
     for (auto const& c : {
              Case{"STATIC",
-                  medium(0,
-                         property("density", "1", 6) + property("thermal_conductivity", "45", 6),
+                  medium(0, property("density", "1", 6) + property("thermal_conductivity", "45", 6),
                          reference) +
                       medium(1, property("density", "7850", 6), "") +
                       medium(2,
@@ -793,8 +798,7 @@ TEST(ProjectMedia, ThermalPropertiesDependOnTheProcessType)
                                  property("specific_heat_capacity", "500", 6) + no_expansion,
                              "")},
              Case{"HEAT TRANSFER",
-                  medium(0,
-                         property("density", "1", 6) + property("thermal_conductivity", "45", 6),
+                  medium(0, property("density", "1", 6) + property("thermal_conductivity", "45", 6),
                          property("diffusion", "45", 4) + reference) +
                       medium(1, property("density", "7850", 6), "") +
                       medium(2,
@@ -820,14 +824,14 @@ TEST(ProjectConditions, FilmsPerEntryInStepOrderWithUpperCaseFaceLabels)
     LogCapture log;
     std::string const text = render(m);
 
-    EXPECT_THAT(text, HasSubstr(constant("film_coeff_film_WALL_F3", "15") +
-                                constant("film_temp_film_WALL_F3", "20") +
-                                constant("film_coeff_film_WALL_S2", "2") +
-                                constant("film_temp_film_WALL_S2", "1") +
-                                constant("film_coeff_OUTER", "10") +
-                                constant("film_temp_OUTER", "25") +
-                                constant("film_coeff_film_WALL_F3", "40") +
-                                constant("film_temp_film_WALL_F3", "30") + "    </parameters>\n"));
+    EXPECT_THAT(text,
+                HasSubstr(constant("film_coeff_film_WALL_F3", "15") +
+                          constant("film_temp_film_WALL_F3", "20") +
+                          constant("film_coeff_film_WALL_S2", "2") +
+                          constant("film_temp_film_WALL_S2", "1") +
+                          constant("film_coeff_OUTER", "10") + constant("film_temp_OUTER", "25") +
+                          constant("film_coeff_film_WALL_F3", "40") +
+                          constant("film_temp_film_WALL_F3", "30") + "    </parameters>\n"));
     auto robin = [](std::string const& mesh, std::string const& key)
     {
         return lines({"                <boundary_condition>",

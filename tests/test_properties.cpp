@@ -1,20 +1,19 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
-#include <vector>
-
 #include "LogCapture.h"
 #include "MeshLib/Properties.h"
 #include "MeshTestHelpers.h"
 
+#include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
 using MeshLib::MeshItemType;
 using MeshLib::Properties;
 using MeshLib::PropertyVector;
+using ::testing::ElementsAre;
 using testing_helpers::expectFatal;
 using testing_helpers::LogCapture;
-using ::testing::ElementsAre;
 
 TEST(Properties, SecondVectorUnderTheSameNameIsRefused)
 {
@@ -79,18 +78,16 @@ TEST(Properties, GetPropertyVectorFailuresAreFatal)
                 "(type: 'MeshLib::PropertyVectorBase') to the requested data type "
                 "'MeshLib::PropertyVector<int>'.",
                 fn);
-    expectFatal(
-        [&] { p.getPropertyVector<std::size_t>("MaterialIDs", MeshItemType::Cell, 1); },
-        "Could not cast the data type of the PropertyVector 'MaterialIDs' to requested "
-        "data type.",
-        fn);
+    expectFatal([&] { p.getPropertyVector<std::size_t>("MaterialIDs", MeshItemType::Cell, 1); },
+                "Could not cast the data type of the PropertyVector 'MaterialIDs' to requested "
+                "data type.",
+                fn);
     expectFatal([&] { p.getPropertyVector<int>("MaterialIDs", MeshItemType::Node, 1); },
                 "The PropertyVector 'MaterialIDs' has type 'cell'. A 'node' field is "
                 "requested.",
                 fn);
     expectFatal([&] { p.getPropertyVector<int>("MaterialIDs", MeshItemType::Cell, 3); },
-                "PropertyVector 'MaterialIDs' has 1 components, 3 components are needed.",
-                fn);
+                "PropertyVector 'MaterialIDs' has 1 components, 3 components are needed.", fn);
 }
 
 TEST(Properties, BulkIdNames)

@@ -181,7 +181,7 @@ TEST(ReaderNgen, ManyRefusedLinesAreEachRefusedOnce)
     std::string deck = "*Node\n1, 0., 0., 0.\n999999999999999, 1., 0., 0.\n*Ngen, nset=L\n";
     for (int i = 0; i < 3000; ++i)
     {
-        deck += i % 3 == 0 ? "1, 999999999999999, 1\n"
+        deck += i % 3 == 0   ? "1, 999999999999999, 1\n"
                 : i % 3 == 1 ? "1, 999999999999999, 0\n"
                              : "2, 999999999999999, 1\n";
     }
@@ -375,10 +375,10 @@ TEST(ReaderElgen, CopiesWeighByTheirNodesAndTypeName)
         std::string refused_line;
         std::uint64_t per_line_limit;
     };
-    for (auto const& c : std::vector<Case>{
-             {"*Element, type=T3D2", "1, 1, 2", "1, 400000", 312500},      // 32
-             {"*Element, type=C3D20R", twenty_nodes, "1, 200000", 178571}, // 56
-             {"*Element, type=" + long_type, "1, 1, 2", "1, 20000", 19193}})  // 521
+    for (auto const& c :
+         std::vector<Case>{{"*Element, type=T3D2", "1, 1, 2", "1, 400000", 312500},        // 32
+                           {"*Element, type=C3D20R", twenty_nodes, "1, 200000", 178571},   // 56
+                           {"*Element, type=" + long_type, "1, 1, 2", "1, 20000", 19193}}) // 521
     {
         LogCapture log;
         auto const model = readDeck(c.element_keyword + "\n" + c.seed + "\n*Elgen, elset=E\n" +
@@ -387,10 +387,10 @@ TEST(ReaderElgen, CopiesWeighByTheirNodesAndTypeName)
         EXPECT_EQ(model.elements[2].type, model.elements[0].type);
         EXPECT_THAT(model.elsets.at("E"), ElementsAre(1u, 2u, 3u));
         // One refusal for the line, which does not repeat the type name.
-        EXPECT_THAT(log.text(), HasSubstr("\nerror: deck.inp:4: generation exceeds the limit of " +
-                                          std::to_string(c.per_line_limit) +
-                                          " elements per line; line ignored: " +
-                                          c.refused_line + "\n"));
+        EXPECT_THAT(log.text(),
+                    HasSubstr("\nerror: deck.inp:4: generation exceeds the limit of " +
+                              std::to_string(c.per_line_limit) +
+                              " elements per line; line ignored: " + c.refused_line + "\n"));
         EXPECT_EQ(log.text().find("error"), log.text().rfind("error"));
         EXPECT_THAT(log.text(), Not(HasSubstr("CCCCCCCC")));
     }

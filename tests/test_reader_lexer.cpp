@@ -369,11 +369,11 @@ TEST(ReaderErrors, AFieldThatIsNoNumberEndsTheReadWithItsLocation)
 
 TEST(ReaderSets, DataLinesMayListOtherSetsOfTheScope)
 {
-    auto const model = readDeck(
-        "*Nset, nset=A\n1, 2\n*Nset, nset=B\n7, A, 9\n"
-        "*Elset, elset=Solid, generate\n1, 3\n*Elset, elset=All\nSolid, 12abc\n"
-        "*Part, name=P\n*Nset, nset=A\n5\n*Nset, nset=C\nA\n*End Part\n"
-        "*Assembly\n*Nset, nset=F, instance=I\n4\n*Nset, nset=G, instance=I\nF, 6\n");
+    auto const model =
+        readDeck("*Nset, nset=A\n1, 2\n*Nset, nset=B\n7, A, 9\n"
+                 "*Elset, elset=Solid, generate\n1, 3\n*Elset, elset=All\nSolid, 12abc\n"
+                 "*Part, name=P\n*Nset, nset=A\n5\n*Nset, nset=C\nA\n*End Part\n"
+                 "*Assembly\n*Nset, nset=F, instance=I\n4\n*Nset, nset=G, instance=I\nF, 6\n");
     EXPECT_EQ(model.nsets.at("B"), (std::vector<std::uint64_t>{7, 1, 2, 9}));
     // A field that starts like a number is a label, as before.
     EXPECT_EQ(model.elsets.at("All"), (std::vector<std::uint64_t>{1, 2, 3, 12}));

@@ -79,10 +79,9 @@ Bottom, 70.
 *Temperature, user
 5, 80.
 )");
-    EXPECT_THAT(model.node_temperatures,
-                ElementsAre(std::pair<std::uint64_t, double>{1, 120.},
-                            std::pair<std::uint64_t, double>{3, 40.},
-                            std::pair<std::uint64_t, double>{4, 60.}));
+    EXPECT_THAT(model.node_temperatures, ElementsAre(std::pair<std::uint64_t, double>{1, 120.},
+                                                     std::pair<std::uint64_t, double>{3, 40.},
+                                                     std::pair<std::uint64_t, double>{4, 60.}));
     EXPECT_THAT(log.text(),
                 HasSubstr("warning: NSET 'top' is not defined; using 'Top', which differs only "
                           "in case\n"));

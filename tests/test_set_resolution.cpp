@@ -1,18 +1,17 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <limits>
-
 #include "DomainTestModels.h"
 #include "LogCapture.h"
 #include "converter/model/SetResolution.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <limits>
+
 using domain_test::element;
 using domain_test::node;
-using testing_helpers::LogCapture;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using testing_helpers::LogCapture;
 using U64s = std::vector<std::uint64_t>;
 
 namespace
@@ -43,7 +42,7 @@ InpModel threeInstanceModel()
     model.instances["I3"] = domain_test::instanceOf("I3", "Missing");
     return model;
 }
-}  // namespace
+} // namespace
 
 TEST(OffsetMaps, CountOwnListsOrThePartsInNameOrder)
 {
@@ -58,11 +57,12 @@ TEST(ResolveNodeSet, AssemblySetUsesTheInstanceOffsetAndReportsIt)
 {
     InpModel model;
     model.assembly_nsets["Fixed"] = {"Part-1-1", {1, 2, 3}};
-    model.nsets["Fixed"] = {9};  // the assembly set comes first
+    model.nsets["Fixed"] = {9}; // the assembly set comes first
     LogCapture log;
     EXPECT_THAT(resolveNodeSet(model, "Fixed", {{"Part-1-1", 100}}), ElementsAre(100, 101, 102));
-    EXPECT_EQ(log.text(),
-              "info: NSET 'Fixed' resolved via assembly (instance=Part-1-1, offset=100): 3 nodes\n");
+    EXPECT_EQ(
+        log.text(),
+        "info: NSET 'Fixed' resolved via assembly (instance=Part-1-1, offset=100): 3 nodes\n");
     // An instance missing from the offset map has offset 0.
     EXPECT_THAT(resolveNodeSet(model, "Fixed", {}), ElementsAre(0, 1, 2));
 }
@@ -92,7 +92,9 @@ TEST(ResolveNodeSet, DottedNamesReachTheSetsOfAnInstanceOrItsPart)
     };
     for (auto const& c : std::vector<Case>{
              {"I1.Shared", {0}, "info: NSET 'I1.Shared' resolved via instance 'I1': 1 nodes\n"},
-             {"I2.PartSet", {3, 4}, "info: NSET 'I2.PartSet' resolved via instance 'I2': 2 nodes\n"},
+             {"I2.PartSet",
+              {3, 4},
+              "info: NSET 'I2.PartSet' resolved via instance 'I2': 2 nodes\n"},
              // Unknown instance or set: the name is not a set; "1.5" is a node label.
              {"I9.PartSet", {}, "warning: NSET 'I9.PartSet' not found in any scope\n"},
              {"I2.Nothing", {}, "warning: NSET 'I2.Nothing' not found in any scope\n"},
@@ -108,7 +110,7 @@ TEST(ResolveNodeSet, ModelSetsAndNodeLabels)
 {
     InpModel model;
     model.nsets["Top"] = {4, 4, 2};
-    model.nsets["17"] = {1};  // a set of that name beats the label
+    model.nsets["17"] = {1}; // a set of that name beats the label
     struct Case
     {
         std::string name;
@@ -151,17 +153,17 @@ TEST(ResolveElementSet, ScopesInOrder)
         U64s expected;
     };
     for (auto const& c : std::vector<Case>{
-             {"Asm", {2, 4}},           // assembly set, offset of I2
-             {"Loose", {40}},           // through the number map; 99 unknown
-             {"I2.Own", {2}},           // instance's own set
-             {"I1.Set-A", {1, 2}},      // I1 has no element sets: the part's set
-             {"I2.Set-A", {3, 4}},      // I2's own sets lack it: part's set
-             {"I2.12", {13}},           // instance offset + label - 1
-             {"I2.Own.x", {}},          // rest after the first point is "Own.x"
-             {"Nope.Own", {}},          // no such instance
-             {"I3.Set-A", {}},          // its part is missing
+             {"Asm", {2, 4}},      // assembly set, offset of I2
+             {"Loose", {40}},      // through the number map; 99 unknown
+             {"I2.Own", {2}},      // instance's own set
+             {"I1.Set-A", {1, 2}}, // I1 has no element sets: the part's set
+             {"I2.Set-A", {3, 4}}, // I2's own sets lack it: part's set
+             {"I2.12", {13}},      // instance offset + label - 1
+             {"I2.Own.x", {}},     // rest after the first point is "Own.x"
+             {"Nope.Own", {}},     // no such instance
+             {"I3.Set-A", {}},     // its part is missing
              {"I2.xyz", {}},
-             {"Own", {}},               // instance sets need the dotted name
+             {"Own", {}}, // instance sets need the dotted name
          })
     {
         LogCapture log;

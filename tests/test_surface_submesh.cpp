@@ -1,16 +1,15 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include "LogCapture.h"
+#include "SubMeshFixtures.h"
+#include "converter/export/SurfaceSubMesh.h"
+#include "converter/model/InpModel.h"
 
 #include <climits>
 #include <cstdint>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <vector>
-
-#include "LogCapture.h"
-#include "SubMeshFixtures.h"
-#include "converter/model/InpModel.h"
-#include "converter/export/SurfaceSubMesh.h"
 
 using namespace submesh_fixtures;
 using testing::HasSubstr;
@@ -22,8 +21,7 @@ namespace
 {
 /// A deck model with one element set "E" (model-level labels) and one
 /// surface "surf" of the given (element set, face label) pairs.
-InpModel surfaceModel(U64s const& labels,
-                      std::vector<InpSurfaceFace> const& faces)
+InpModel surfaceModel(U64s const& labels, std::vector<InpSurfaceFace> const& faces)
 {
     InpModel model;
     model.elsets["E"] = labels;
@@ -38,14 +36,14 @@ struct Resolution
     SetResolutionContext context() const { return {offsets, numbers}; }
 };
 
-std::unique_ptr<MeshLib::Mesh> surfaceMesh(MeshLib::Mesh const& domain,
-                                           InpModel const& model)
+std::unique_ptr<MeshLib::Mesh> surfaceMesh(MeshLib::Mesh const& domain, InpModel const& model)
 {
     Resolution const r;
     return createSurfaceSubMesh(domain, model, "surf", "sub", r.context());
 }
 
-std::unique_ptr<MeshLib::Mesh> singleElement(CellType type, std::vector<std::array<int, 3>> const& points)
+std::unique_ptr<MeshLib::Mesh> singleElement(CellType type,
+                                             std::vector<std::array<int, 3>> const& points)
 {
     MeshBuilder b;
     std::vector<std::size_t> nodes;
@@ -62,7 +60,7 @@ U64s faceNodes(MeshLib::Element const& e, unsigned face)
         nodes.push_back(e.getNode(k)->getID());
     return nodes;
 }
-}  // namespace
+} // namespace
 
 TEST(SurfaceSubMesh, ParseFaceIdentifier)
 {
@@ -72,13 +70,26 @@ TEST(SurfaceSubMesh, ParseFaceIdentifier)
         int expected;
     };
     std::vector<Case> const cases = {
-        {"S1", 0},       {"S6", 5},        {"s3", 2},           {"P3", 2},
-        {"p2", 1},       {"S3abc", 2},     {"S 4", 3},          {"S+2", 1},
-        {"S12", 11},     {"S2147483647", 2147483646},
-        {"", -1},        {"S", -1},        {"X3", -1},          {"F3", -1},
-        {"S0", -1},      {"Sx", -1},       {"S-2", -1},         {"S 2x", 1},
+        {"S1", 0},
+        {"S6", 5},
+        {"s3", 2},
+        {"P3", 2},
+        {"p2", 1},
+        {"S3abc", 2},
+        {"S 4", 3},
+        {"S+2", 1},
+        {"S12", 11},
+        {"S2147483647", 2147483646},
+        {"", -1},
+        {"S", -1},
+        {"X3", -1},
+        {"F3", -1},
+        {"S0", -1},
+        {"Sx", -1},
+        {"S-2", -1},
+        {"S 2x", 1},
         {"S2147483648", -1},  // beyond int
-        {"S-2147483648", -1},  // the smallest int: no overflow on the way
+        {"S-2147483648", -1}, // the smallest int: no overflow on the way
     };
     for (auto const& c : cases)
         EXPECT_EQ(parseFaceIdentifier(c.label), c.expected) << "'" << c.label << "'";
@@ -97,11 +108,11 @@ TEST(SurfaceSubMesh, HexahedronAndPrismLabelsSelectTheirAbaqusFaces)
         CellType type;
     };
     std::vector<Case> const cases = {
-        {hex.get(), "S1", 0, CellType::QUAD4},    {hex.get(), "S2", 5, CellType::QUAD4},
-        {hex.get(), "S3", 1, CellType::QUAD4},    {hex.get(), "S4", 2, CellType::QUAD4},
-        {hex.get(), "S5", 3, CellType::QUAD4},    {hex.get(), "S6", 4, CellType::QUAD4},
-        {prism.get(), "S1", 0, CellType::TRI3},   {prism.get(), "S2", 4, CellType::TRI3},
-        {prism.get(), "S3", 1, CellType::QUAD4},  {prism.get(), "S4", 2, CellType::QUAD4},
+        {hex.get(), "S1", 0, CellType::QUAD4},   {hex.get(), "S2", 5, CellType::QUAD4},
+        {hex.get(), "S3", 1, CellType::QUAD4},   {hex.get(), "S4", 2, CellType::QUAD4},
+        {hex.get(), "S5", 3, CellType::QUAD4},   {hex.get(), "S6", 4, CellType::QUAD4},
+        {prism.get(), "S1", 0, CellType::TRI3},  {prism.get(), "S2", 4, CellType::TRI3},
+        {prism.get(), "S3", 1, CellType::QUAD4}, {prism.get(), "S4", 2, CellType::QUAD4},
         {prism.get(), "S5", 3, CellType::QUAD4},
     };
     for (auto const& c : cases)
@@ -113,7 +124,7 @@ TEST(SurfaceSubMesh, HexahedronAndPrismLabelsSelectTheirAbaqusFaces)
         EXPECT_EQ(cellTypes(*sub), std::vector{c.type});
         auto const expected = faceNodes(*c.domain->getElement(0), c.face);
         EXPECT_EQ(domainNodesOf(*sub, 0), expected);
-        EXPECT_EQ(bulkNodeIds(*sub), expected);  // numbered as first met
+        EXPECT_EQ(bulkNodeIds(*sub), expected); // numbered as first met
         EXPECT_EQ(bulkElementIds(*sub), U64s{0});
         expectNodesAtDomainPositions(*sub, *c.domain);
         EXPECT_EQ(log.text(), "info: Surface sub-mesh 'sub': " + std::to_string(expected.size()) +
@@ -127,8 +138,7 @@ TEST(SurfaceSubMesh, FacesBeyondTheElementSelectNothingSilently)
     auto const prism = singleElement(
         CellType::PRISM6, {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {2, 0, 2}, {0, 2, 2}});
     auto const tet = singleElement(CellType::TET4, {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}});
-    for (auto const& [domain, label] :
-         std::vector<std::pair<MeshLib::Mesh const*, std::string>>{
+    for (auto const& [domain, label] : std::vector<std::pair<MeshLib::Mesh const*, std::string>>{
              {hex.get(), "S7"}, {prism.get(), "S6"}, {tet.get(), "S5"}, {tet.get(), "S99"}})
     {
         SCOPED_TRACE(label);
@@ -147,9 +157,13 @@ TEST(SurfaceSubMesh, FacesBeyondTheElementSelectNothingSilently)
 TEST(SurfaceSubMesh, InvalidLabelsAreReportedAndSkipped)
 {
     auto const domain = hexBlock(1, 1, 1);
-    auto const model = surfaceModel(
-        {1}, {{"E", "X3"}, {"E", "S"}, {"E", "S0"}, {"E", "Sx"}, {"E", "s3"}, {"E", "P3"},
-              {"E", "S3abc"}});
+    auto const model = surfaceModel({1}, {{"E", "X3"},
+                                          {"E", "S"},
+                                          {"E", "S0"},
+                                          {"E", "Sx"},
+                                          {"E", "s3"},
+                                          {"E", "P3"},
+                                          {"E", "S3abc"}});
     LogCapture log;
     auto const sub = surfaceMesh(*domain, model);
     for (std::string label : {"X3", "S", "S0", "Sx"})
@@ -198,9 +212,16 @@ TEST(SurfaceSubMesh, QuadraticElementsGiveQuadraticFaces)
         expectNodesAtDomainPositions(*sub, *domain);
     }
     {
-        auto const domain = singleElement(
-            CellType::TET10, {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {1, 0, 0},
-                              {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}});
+        auto const domain = singleElement(CellType::TET10, {{0, 0, 0},
+                                                            {2, 0, 0},
+                                                            {0, 2, 0},
+                                                            {0, 0, 2},
+                                                            {1, 0, 0},
+                                                            {1, 1, 0},
+                                                            {0, 1, 0},
+                                                            {0, 0, 1},
+                                                            {1, 0, 1},
+                                                            {0, 1, 1}});
         auto const sub = surfaceMesh(*domain, surfaceModel({1}, {{"E", "S3"}}));
         ASSERT_NE(sub, nullptr);
         EXPECT_EQ(cellTypes(*sub), std::vector{CellType::TRI6});
@@ -212,9 +233,8 @@ TEST(SurfaceSubMesh, QuadraticElementsGiveQuadraticFaces)
         ASSERT_NE(sub, nullptr);
         EXPECT_EQ(cellTypes(*sub), std::vector{CellType::LINE3});
         auto const& quad = *domain->getElement(0);
-        EXPECT_EQ(domainNodesOf(*sub, 0),
-                  (U64s{quad.getNode(0)->getID(), quad.getNode(1)->getID(),
-                        quad.getNode(4)->getID()}));
+        EXPECT_EQ(domainNodesOf(*sub, 0), (U64s{quad.getNode(0)->getID(), quad.getNode(1)->getID(),
+                                                quad.getNode(4)->getID()}));
     }
 }
 
@@ -242,7 +262,7 @@ TEST(SurfaceSubMesh, ElementNumbersGoThroughTheResolutionContext)
     LogCapture log;
     auto const sub = createSurfaceSubMesh(*domain, model, "surf", "mapped", r.context());
     ASSERT_NE(sub, nullptr);
-    EXPECT_EQ(bulkElementIds(*sub), (U64s{1, 2}));  // label 7 is not in the map
+    EXPECT_EQ(bulkElementIds(*sub), (U64s{1, 2})); // label 7 is not in the map
     EXPECT_THAT(log.text(), HasSubstr("info: Surface sub-mesh 'mapped': 6 nodes, 2 elements\n"));
 }
 
@@ -252,8 +272,8 @@ TEST(SurfaceSubMesh, MissingSurfaceAndOutOfRangeElements)
     {
         LogCapture log;
         Resolution const r;
-        EXPECT_EQ(createSurfaceSubMesh(*domain, surfaceModel({1}, {{"E", "S1"}}), "other",
-                                       "sub", r.context()),
+        EXPECT_EQ(createSurfaceSubMesh(*domain, surfaceModel({1}, {{"E", "S1"}}), "other", "sub",
+                                       r.context()),
                   nullptr);
         EXPECT_EQ(log.text(), "warning: Surface 'other' not found\n");
     }

@@ -1,24 +1,23 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <random>
-
 #include "DomainTestModels.h"
 #include "LogCapture.h"
-#include "TiePairingReference.h"
 #include "MeshLib/Elements/Elements.h"
 #include "MeshLib/Node.h"
+#include "TiePairingReference.h"
 #include "converter/assemble/DomainMesh.h"
 #include "converter/assemble/TieMerging.h"
 
+#include <cmath>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <random>
+
 using namespace domain_test;
-using testing_helpers::LogCapture;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::Optional;
+using testing_helpers::LogCapture;
 using MergeMap = std::map<std::uint64_t, std::uint64_t>;
 
 namespace
@@ -72,11 +71,11 @@ InpModel tiedSlabs(int n, double gap)
     {
         for (int i = 0; i + 1 < n; ++i)
         {
-            part.elements.push_back(element(
-                ++id, "C3D8",
-                {number(i, j, 0), number(i + 1, j, 0), number(i + 1, j + 1, 0), number(i, j + 1, 0),
-                 number(i, j, 1), number(i + 1, j, 1), number(i + 1, j + 1, 1),
-                 number(i, j + 1, 1)}));
+            part.elements.push_back(
+                element(++id, "C3D8",
+                        {number(i, j, 0), number(i + 1, j, 0), number(i + 1, j + 1, 0),
+                         number(i, j + 1, 0), number(i, j, 1), number(i + 1, j, 1),
+                         number(i + 1, j + 1, 1), number(i, j + 1, 1)}));
             part.elsets["All"].push_back(id);
         }
     }
@@ -97,7 +96,7 @@ void expectNoDanglingReferences(CombinedMesh const& combined)
         for (auto const n : e.nodes)
             EXPECT_TRUE(numbers.count(n)) << "element " << e.id << " node " << n;
 }
-}  // namespace
+} // namespace
 
 TEST(TieMerging, TouchingCubesMergeTheSlaveFaceIntoTheMasterFace)
 {
@@ -108,12 +107,11 @@ TEST(TieMerging, TouchingCubesMergeTheSlaveFaceIntoTheMasterFace)
         auto const m = merge(twoCubeTieModel(gap));
         // B's x = 0 face (nodes 9, 12, 13, 16) onto A's x = 1 face.
         EXPECT_EQ(m.merge_map, (MergeMap{{9, 2}, {12, 3}, {13, 6}, {16, 7}})) << gap;
-        EXPECT_EQ(m.log,
-                  "info: Processing Tie constraint: T1\n"
-                  "info:   Slave surface 'B-Left': 4 nodes\n"
-                  "info:   Master surface 'A-Right': 4 nodes\n"
-                  "info:   Merged 4 node pairs (tolerance=1.00e-03)\n"
-                  "info: After Tie merging: 12 nodes (4 removed)\n");
+        EXPECT_EQ(m.log, "info: Processing Tie constraint: T1\n"
+                         "info:   Slave surface 'B-Left': 4 nodes\n"
+                         "info:   Master surface 'A-Right': 4 nodes\n"
+                         "info:   Merged 4 node pairs (tolerance=1.00e-03)\n"
+                         "info: After Tie merging: 12 nodes (4 removed)\n");
         ASSERT_EQ(m.combined.elements.size(), 2u);
         EXPECT_THAT(m.combined.elements[1].nodes, ElementsAre(2, 10, 11, 3, 6, 14, 15, 7));
         expectNoDanglingReferences(m.combined);
@@ -142,7 +140,7 @@ TEST(TieMerging, ToleranceIsAThousandthOfTheLargestSurfaceCoordinateAtLeast1e6)
                                            {{1}, {}, 1e-6},
                                            {{1}, {2, 3}, 0.003},
                                            {{2}, {1}, 0.003},
-                                           {{1, 99}, {3}, 1e-6},  // NaN and unknown numbers
+                                           {{1, 99}, {3}, 1e-6}, // NaN and unknown numbers
                                            {{4}, {1}, 1e297}})
     {
         EXPECT_DOUBLE_EQ(tieTolerance(nodes, c.slaves, c.masters), c.tolerance)
@@ -202,7 +200,7 @@ TEST(TieMerging, TieWithAnUnusableToleranceIsNotApplied)
     }
     {
         auto model = twoCubeTieModel(0.0);
-        model.parts["Cube"].nodes[0].x = INFINITY;  // on B-Left
+        model.parts["Cube"].nodes[0].x = INFINITY; // on B-Left
         cases.push_back({"infinite coordinate", model,
                          "warning: Tie 'T1' not applied: its tolerance inf is not finite\n"});
     }
@@ -271,13 +269,11 @@ TEST(TieMerging, SurfaceAndSetLookUps)
     model.assembly_elsets["AsmB"] = {"B", {1}};
     model.elsets["Second"] = {2};
     model.surfaces["ViaAsm"].faces = {{"AsmB", "S6"}, {"Second", "S1"}, {"Nothing", "S1"}};
-    EXPECT_EQ(surfaceNodes(model, "ViaAsm"),
-              (std::set<std::uint64_t>{9, 10, 11, 12, 13, 16}));
+    EXPECT_EQ(surfaceNodes(model, "ViaAsm"), (std::set<std::uint64_t>{9, 10, 11, 12, 13, 16}));
 
     // Names in another case: the surface and its sets.
     model.surfaces["LowerCase"].faces = {{"asmb", "S6"}, {"second", "S1"}};
-    EXPECT_EQ(surfaceNodes(model, "LOWERCASE"),
-              (std::set<std::uint64_t>{9, 10, 11, 12, 13, 16}));
+    EXPECT_EQ(surfaceNodes(model, "LOWERCASE"), (std::set<std::uint64_t>{9, 10, 11, 12, 13, 16}));
 
     LogCapture log;
     EXPECT_THAT(surfaceNodes(model, "X.Missing"), IsEmpty());
@@ -316,14 +312,9 @@ TEST(TieMerging, ChainsEndAtAKeptNodeAndCyclesKeepTheSmallestNumber)
     model.surfaces["C-Left"].faces = {{"C.Set-1", "S6"}};
     model.ties = {tie("T1", "B-Left", "A-Right"), tie("T2", "A-Right", "C-Left")};
     auto const chain = merge(model);
-    EXPECT_EQ(chain.merge_map, (MergeMap{{2, 17},
-                                         {3, 20},
-                                         {6, 21},
-                                         {7, 24},
-                                         {9, 17},
-                                         {12, 20},
-                                         {13, 21},
-                                         {16, 24}}));
+    EXPECT_EQ(
+        chain.merge_map,
+        (MergeMap{{2, 17}, {3, 20}, {6, 21}, {7, 24}, {9, 17}, {12, 20}, {13, 21}, {16, 24}}));
     EXPECT_THAT(chain.log, HasSubstr("After Tie merging: 16 nodes (8 removed)"));
     EXPECT_EQ(chain.combined.elements.size(), 3u);
     expectNoDanglingReferences(chain.combined);
@@ -356,7 +347,7 @@ TEST(TieMerging, CollapsedElementsAreDroppedWithTheirMaterialIds)
     EXPECT_THAT(m.log, HasSubstr("warning: Removed 1 degenerate elements after Tie merging\n"));
     ASSERT_EQ(m.combined.elements.size(), 1u);
     EXPECT_EQ(m.combined.elements[0].id, 2u);
-    EXPECT_THAT(m.combined.material_ids, ElementsAre(0));  // B is "Hard"
+    EXPECT_THAT(m.combined.material_ids, ElementsAre(0)); // B is "Hard"
     EXPECT_EQ(m.combined.missing_node_labels.size(), 1u);
 }
 
@@ -428,8 +419,8 @@ TEST(TieMerging, FaceNodesComeFromTheLabelsTheElementHas)
 
 TEST(TiePairing, NearestStrictlyWithinToleranceSmallestNumberOnEqualDistance)
 {
-    std::vector<InpNode> const nodes = {node(1, 0, 0), node(2, 0.5, 0), node(3, -0.5, 0),
-                                        node(4, 0.3, 0.4), node(5, 1, 0), node(6, 9, 9)};
+    std::vector<InpNode> const nodes = {node(1, 0, 0),     node(2, 0.5, 0), node(3, -0.5, 0),
+                                        node(4, 0.3, 0.4), node(5, 1, 0),   node(6, 9, 9)};
     // Slave 1: masters 2, 3 and 4 all at 0.5; 2 wins. Slave 6: none.
     EXPECT_THAT(pairTiedNodes(nodes, {1, 6, 7}, {4, 3, 2, 99}, 0.6),
                 Optional(ElementsAre(std::pair<std::uint64_t, std::uint64_t>{1, 2})));
@@ -446,8 +437,8 @@ TEST(TiePairing, NearestStrictlyWithinToleranceSmallestNumberOnEqualDistance)
 TEST(TiePairing, MastersJustInsideTheToleranceAcrossCellBoundaries)
 {
     double const tolerance = 2e-3;
-    for (double const base : {0.0, 0.5 * tolerance, tolerance, 2 * tolerance, -7.3 * tolerance,
-                              1.0})
+    for (double const base :
+         {0.0, 0.5 * tolerance, tolerance, 2 * tolerance, -7.3 * tolerance, 1.0})
     {
         for (int axis = 0; axis < 3; ++axis)
         {
@@ -514,14 +505,14 @@ TEST(TiePairing, GridMatchesTheReferenceFarFromTheOriginAndWithTieTolerances)
     {
         double offset;
         double step;
-        double tolerance;  // 0: the tie tolerance of the chosen sets
+        double tolerance; // 0: the tie tolerance of the chosen sets
     };
     for (auto const& c : std::vector<Case>{
-             {1e3, 1e-9 / 7, 1e-9},  // coordinate / tolerance above 1e8: cells are widened
-             {1e12, 1e-4, 1e-3},     // the lattice is rounded to the coordinates' precision
-             {-2e4, 0.3, 0},         // tolerance 20, about 70 lattice steps
-             {1e3, 0.3, 0},          // tolerance about three lattice steps
-             {0, 1e-7, 0}})          // tolerance at its floor of 1e-6
+             {1e3, 1e-9 / 7, 1e-9}, // coordinate / tolerance above 1e8: cells are widened
+             {1e12, 1e-4, 1e-3},    // the lattice is rounded to the coordinates' precision
+             {-2e4, 0.3, 0},        // tolerance 20, about 70 lattice steps
+             {1e3, 0.3, 0},         // tolerance about three lattice steps
+             {0, 1e-7, 0}})         // tolerance at its floor of 1e-6
     {
         std::uniform_int_distribution<int> coordinate(-10, 10);
         std::uniform_int_distribution<int> layer(-1, 1);
@@ -529,8 +520,7 @@ TEST(TiePairing, GridMatchesTheReferenceFarFromTheOriginAndWithTieTolerances)
         for (std::uint64_t i = 1; i <= 300; ++i)
         {
             nodes.push_back(node(i, c.offset + coordinate(random) * c.step,
-                                 c.offset + coordinate(random) * c.step,
-                                 layer(random) * c.step));
+                                 c.offset + coordinate(random) * c.step, layer(random) * c.step));
         }
         std::set<std::uint64_t> slaves, masters;
         std::bernoulli_distribution pick(0.5);
@@ -572,11 +562,11 @@ TEST(TiePairing, RefusedOnlyWhenMastersCrowdTheGridCells)
         double tolerance;
         bool paired;
     };
-    for (auto const& c : std::vector<Case>{{40, 0.5, true},    // one master within reach
-                                           {40, 3.0, true},    // ~150 masters per slave
-                                           {20, 1e6, true},    // small: 400 x 400 in all
-                                           {120, 3.0, true},   // ~150 per slave
-                                           {120, 6.0, false},  // ~600 per slave
+    for (auto const& c : std::vector<Case>{{40, 0.5, true},   // one master within reach
+                                           {40, 3.0, true},   // ~150 masters per slave
+                                           {20, 1e6, true},   // small: 400 x 400 in all
+                                           {120, 3.0, true},  // ~150 per slave
+                                           {120, 6.0, false}, // ~600 per slave
                                            {120, 1e6, false}})
     {
         auto const pairs = faces(c.n, c.tolerance);

@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
+#include "geometry/Vector3.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <numbers>
 #include <random>
 #include <vector>
-
-#include "geometry/Vector3.h"
 
 using MathLib::Vector3;
 using namespace MathLib::VectorOperators;
@@ -27,7 +26,7 @@ namespace
     }
     return ::testing::AssertionSuccess();
 }
-}  // namespace
+} // namespace
 
 TEST(Vector3, ComponentOperations)
 {
@@ -60,7 +59,7 @@ TEST(Vector3, RotationsTurnAboutTheAxis)
     std::vector<Case> const cases = {
         {{0, 0, 0}, {1, 0, 0}, z, quarter, {0, 1, 0}},
         {{0, 0, 0}, {1, 0, 0}, z, -quarter, {0, -1, 0}},
-        {{0, 0, 0}, {0, 0, 2}, z, 1.234, {0, 0, 2}},  // on the axis: unmoved
+        {{0, 0, 0}, {0, 0, 2}, z, 1.234, {0, 0, 2}}, // on the axis: unmoved
         {{5, 0, 0}, {1, 0, 0}, z, quarter, {5, 1, 0}},
         {{1, 2, 3}, {0, 1, 0}, {1, 0, 0}, std::numbers::pi, {1, 1, 3}},
         {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 0.0, {1, 0, 0}},

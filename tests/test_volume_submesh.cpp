@@ -1,16 +1,15 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <string>
-#include <vector>
-
 #include "LogCapture.h"
 #include "MeshLib/Utils/addPropertyToMesh.h"
 #include "MeshLib/Vtk/VtuInterface.h"
 #include "SubMeshFixtures.h"
 #include "TestHelpers.h"
 #include "converter/export/VolumeSubMesh.h"
+
+#include <cstdint>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace submesh_fixtures;
 using testing::HasSubstr;
@@ -39,11 +38,11 @@ std::string skipMessage(std::string const& name, std::size_t elements)
 void addMaterialIDs(MeshLib::Mesh& domain)
 {
     auto* ids = domain.getProperties().addPropertyVector<int>("MaterialIDs",
-                                                             MeshLib::MeshItemType::Cell, 1);
+                                                              MeshLib::MeshItemType::Cell, 1);
     for (std::size_t e = 0; e < domain.getElementCount(); ++e)
         ids->push_back(static_cast<int>(10 + e));
 }
-}  // namespace
+} // namespace
 
 TEST(VolumeSubMesh, RegionsWithoutInteriorNodeAreSkipped)
 {
@@ -57,7 +56,7 @@ TEST(VolumeSubMesh, RegionsWithoutInteriorNodeAreSkipped)
     std::vector<Case> cases;
     cases.push_back({"one_hex", hexBlock(1, 1, 1), {0}, 1});
     cases.push_back({"slab", hexBlock(10, 10, 1), range(100), 100});
-    cases.push_back({"layer_of_block", hexBlock(3, 3, 3), range(9), 9});  // bottom layer
+    cases.push_back({"layer_of_block", hexBlock(3, 3, 3), range(9), 9}); // bottom layer
     cases.push_back({"row", quadPatch(5, 1), range(5), 5});
     cases.push_back({"quadratic_hex", hexBlock(1, 1, 1, true), {0}, 1});
     for (auto const& c : cases)
@@ -75,7 +74,8 @@ TEST(VolumeSubMesh, BlockWithInteriorNodeIsCopiedWithMaterials)
     addMaterialIDs(*domain);
     LogCapture log;
     // Any order, with repetitions and an index beyond the domain.
-    auto const sub = createVolumeSubMesh(*domain, "blk_volume", {7, 3, 0, 1, 2, 3, 4, 5, 6, 8, 100});
+    auto const sub =
+        createVolumeSubMesh(*domain, "blk_volume", {7, 3, 0, 1, 2, 3, 4, 5, 6, 8, 100});
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(log.text(), "info: Volume sub-mesh 'blk_volume': 27 nodes, 8 elements\n");
     EXPECT_EQ(sub->getName(), "blk_volume");
@@ -93,7 +93,8 @@ TEST(VolumeSubMesh, BlockWithInteriorNodeIsCopiedWithMaterials)
 
     auto const& p = sub->getProperties();
     ASSERT_TRUE(p.hasPropertyVector<int>("MaterialIDs", MeshLib::MeshItemType::Cell, 1));
-    auto const& materials = *p.getPropertyVector<int>("MaterialIDs", MeshLib::MeshItemType::Cell, 1);
+    auto const& materials =
+        *p.getPropertyVector<int>("MaterialIDs", MeshLib::MeshItemType::Cell, 1);
     EXPECT_EQ(std::vector<int>(materials.begin(), materials.end()),
               (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17}));
     // The domain is only read.
@@ -175,8 +176,8 @@ TEST(VolumeSubMesh, WholeDomainGivesTheFileOfACopy)
     for (auto const* e : domain->getElements())
         clones.push_back(e->clone());
     auto const copy = MeshLib::createMeshFromElementSelection("whole_volume", clones, false);
-    auto* ids = copy->getProperties().addPropertyVector<int>("MaterialIDs",
-                                                             MeshLib::MeshItemType::Cell, 1);
+    auto* ids =
+        copy->getProperties().addPropertyVector<int>("MaterialIDs", MeshLib::MeshItemType::Cell, 1);
     for (std::size_t e = 0; e < copy->getElementCount(); ++e)
         ids->push_back(static_cast<int>(10 + e));
     ASSERT_TRUE(writeVtuFile(*copy, (dir.path() / "copy.vtu").string()));

@@ -1,6 +1,20 @@
+#include "MeshLib/Elements/Elements.h"
+#include "MeshLib/Mesh.h"
+#include "MeshLib/Vtk/VtkMappedMeshSource.h"
+#include "MeshLib/Vtk/VtkMeshNodalCoordinatesTemplate.h"
+#include "MeshLib/VtkZEBEnum.h"
+#include "MeshTestHelpers.h"
+#include "VtkTestHelpers.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
+#include <limits>
+#include <sstream>
+#include <vector>
 #include <vtkAOSDataArrayTemplate.h>
 #include <vtkCellData.h>
 #include <vtkDoubleArray.h>
@@ -11,33 +25,17 @@
 #include <vtkUnstructuredGrid.h>
 #include <vtkVariant.h>
 
-#include <array>
-#include <cstdint>
-#include <cstring>
-#include <functional>
-#include <limits>
-#include <sstream>
-#include <vector>
-
-#include "MeshLib/Elements/Elements.h"
-#include "MeshLib/Mesh.h"
-#include "MeshLib/Vtk/VtkMappedMeshSource.h"
-#include "MeshLib/Vtk/VtkMeshNodalCoordinatesTemplate.h"
-#include "MeshLib/VtkZEBEnum.h"
-#include "MeshTestHelpers.h"
-#include "VtkTestHelpers.h"
-
 using MeshLib::MeshItemType;
 using MeshLib::Node;
 using Coordinates = MeshLib::VtkMeshNodalCoordinatesTemplate<double>;
-using testing_helpers::VtkOutputCapture;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testing_helpers::VtkOutputCapture;
 
 TEST(ZEBToVtkCellType, MapsEveryCodeAndRejectsLargerOnes)
 {
-    std::vector<unsigned> const expected = {4294967295u, 1, 3, 21, 5, 22, 9, 23, 28, 10,
-                                            24, 12, 25, 29, 13, 26, 32, 14, 27};
+    std::vector<unsigned> const expected = {4294967295u, 1,  3,  21, 5,  22, 9,  23, 28, 10,
+                                            24,          12, 25, 29, 13, 26, 32, 14, 27};
     for (unsigned code = 0; code < expected.size(); ++code)
     {
         testing_helpers::LogCapture log;
@@ -95,7 +93,7 @@ TEST_F(MappedCoordinates, LookupsScanInOrder)
     EXPECT_EQ(array->LookupTypedValue(5.0), 4);
     EXPECT_EQ(array->LookupTypedValue(7.0), -1);
     EXPECT_EQ(array->LookupTypedValue(std::numeric_limits<double>::quiet_NaN()), -1);
-    (*nodes[1])[2] = 1;  // 1 now at value indices 0 and 5
+    (*nodes[1])[2] = 1; // 1 now at value indices 0 and 5
     vtkNew<vtkIdList> ids;
     ids->InsertNextId(99);
     array->LookupValue(vtkVariant(1.0), ids);
@@ -192,37 +190,158 @@ TEST_F(MappedCoordinates, ModifyingOperationsAreRefused)
     {
         char const* name;
         std::function<long long()> call;
-        long long result;  // expected return value (0 for void)
+        long long result; // expected return value (0 for void)
     };
     std::vector<Refused> const refused = {
-        {"SetValue", [&] { array->SetValue(0, 7); return 0LL; }, 0},
-        {"InsertValue", [&] { array->InsertValue(7, 7); return 0LL; }, 0},
+        {"SetValue",
+         [&]
+         {
+             array->SetValue(0, 7);
+             return 0LL;
+         },
+         0},
+        {"InsertValue",
+         [&]
+         {
+             array->InsertValue(7, 7);
+             return 0LL;
+         },
+         0},
         {"InsertNextValue", [&] { return static_cast<long long>(array->InsertNextValue(7)); }, -1},
-        {"SetTuple", [&] { array->SetTuple(0, tuple); return 0LL; }, 0},
-        {"SetTuple float", [&] { array->SetTuple(0, ftuple); return 0LL; }, 0},
-        {"SetTuple source", [&] { array->SetTuple(0, 0, other); return 0LL; }, 0},
-        {"InsertTuple", [&] { array->InsertTuple(0, tuple); return 0LL; }, 0},
-        {"InsertTuples", [&] { array->InsertTuples(ids, ids, other); return 0LL; }, 0},
-        {"InsertNextTuple", [&] { return static_cast<long long>(array->InsertNextTuple(tuple)); }, -1},
+        {"SetTuple",
+         [&]
+         {
+             array->SetTuple(0, tuple);
+             return 0LL;
+         },
+         0},
+        {"SetTuple float",
+         [&]
+         {
+             array->SetTuple(0, ftuple);
+             return 0LL;
+         },
+         0},
+        {"SetTuple source",
+         [&]
+         {
+             array->SetTuple(0, 0, other);
+             return 0LL;
+         },
+         0},
+        {"InsertTuple",
+         [&]
+         {
+             array->InsertTuple(0, tuple);
+             return 0LL;
+         },
+         0},
+        {"InsertTuples",
+         [&]
+         {
+             array->InsertTuples(ids, ids, other);
+             return 0LL;
+         },
+         0},
+        {"InsertNextTuple", [&] { return static_cast<long long>(array->InsertNextTuple(tuple)); },
+         -1},
         {"InsertNextTuple source",
          [&] { return static_cast<long long>(array->InsertNextTuple(0, other)); }, -1},
         {"InsertNextTypedTuple",
          [&] { return static_cast<long long>(array->InsertNextTypedTuple(tuple)); }, -1},
-        {"SetTypedTuple", [&] { array->SetTypedTuple(0, tuple); return 0LL; }, 0},
-        {"SetComponent", [&] { array->SetComponent(0, 0, 7); return 0LL; }, 0},
-        {"SetTypedComponent", [&] { array->SetTypedComponent(0, 0, 7); return 0LL; }, 0},
-        {"SetVariantValue", [&] { array->SetVariantValue(0, vtkVariant(7.0)); return 0LL; }, 0},
-        {"InsertVariantValue", [&] { array->InsertVariantValue(0, vtkVariant(7.0)); return 0LL; }, 0},
-        {"RemoveTuple", [&] { array->RemoveTuple(0); return 0LL; }, 0},
-        {"RemoveLastTuple", [&] { array->RemoveLastTuple(); return 0LL; }, 0},
-        {"Fill", [&] { array->Fill(7); return 0LL; }, 0},
-        {"FillComponent", [&] { array->FillComponent(0, 7); return 0LL; }, 0},
-        {"DeepCopy", [&] { array->DeepCopy(static_cast<vtkDataArray*>(other)); return 0LL; }, 0},
-        {"InterpolateTuple", [&] { array->InterpolateTuple(0, 0, other, 0, other, 0.5); return 0LL; }, 0},
+        {"SetTypedTuple",
+         [&]
+         {
+             array->SetTypedTuple(0, tuple);
+             return 0LL;
+         },
+         0},
+        {"SetComponent",
+         [&]
+         {
+             array->SetComponent(0, 0, 7);
+             return 0LL;
+         },
+         0},
+        {"SetTypedComponent",
+         [&]
+         {
+             array->SetTypedComponent(0, 0, 7);
+             return 0LL;
+         },
+         0},
+        {"SetVariantValue",
+         [&]
+         {
+             array->SetVariantValue(0, vtkVariant(7.0));
+             return 0LL;
+         },
+         0},
+        {"InsertVariantValue",
+         [&]
+         {
+             array->InsertVariantValue(0, vtkVariant(7.0));
+             return 0LL;
+         },
+         0},
+        {"RemoveTuple",
+         [&]
+         {
+             array->RemoveTuple(0);
+             return 0LL;
+         },
+         0},
+        {"RemoveLastTuple",
+         [&]
+         {
+             array->RemoveLastTuple();
+             return 0LL;
+         },
+         0},
+        {"Fill",
+         [&]
+         {
+             array->Fill(7);
+             return 0LL;
+         },
+         0},
+        {"FillComponent",
+         [&]
+         {
+             array->FillComponent(0, 7);
+             return 0LL;
+         },
+         0},
+        {"DeepCopy",
+         [&]
+         {
+             array->DeepCopy(static_cast<vtkDataArray*>(other));
+             return 0LL;
+         },
+         0},
+        {"InterpolateTuple",
+         [&]
+         {
+             array->InterpolateTuple(0, 0, other, 0, other, 0.5);
+             return 0LL;
+         },
+         0},
         {"Allocate", [&] { return static_cast<long long>(array->Allocate(100, 10)); }, 0},
         {"Resize", [&] { return static_cast<long long>(array->Resize(10)); }, 0},
-        {"SetNumberOfTuples", [&] { array->SetNumberOfTuples(10); return 0LL; }, 0},
-        {"Squeeze", [&] { array->Squeeze(); return 0LL; }, 0},
+        {"SetNumberOfTuples",
+         [&]
+         {
+             array->SetNumberOfTuples(10);
+             return 0LL;
+         },
+         0},
+        {"Squeeze",
+         [&]
+         {
+             array->Squeeze();
+             return 0LL;
+         },
+         0},
     };
     for (auto const& r : refused)
     {
@@ -287,7 +406,7 @@ std::unique_ptr<MeshLib::Mesh> makeMixedMesh()
     hidden->is_for_output = false;
     return mesh;
 }
-}  // namespace
+} // namespace
 
 TEST(VtkMappedMeshSource, PresentsTheMeshWithoutCopying)
 {

@@ -33,19 +33,18 @@
 using MeshLib::CellType;
 using MeshLib::MeshItemType;
 using MeshLib::Node;
+using ::testing::HasSubstr;
 using testing_helpers::LogCapture;
 using testing_helpers::readFile;
 using testing_helpers::TempDir;
 using testing_helpers::VtkOutputCapture;
-using ::testing::HasSubstr;
 
 namespace
 {
 std::vector<CellType> const all_kinds = {
-    CellType::POINT1, CellType::LINE2,    CellType::LINE3,   CellType::TRI3,
-    CellType::TRI6,   CellType::QUAD4,    CellType::QUAD8,   CellType::TET4,
-    CellType::TET10,  CellType::HEX8,     CellType::HEX20,   CellType::PRISM6,
-    CellType::PRISM15, CellType::PYRAMID5, CellType::PYRAMID13};
+    CellType::POINT1, CellType::LINE2,  CellType::LINE3,   CellType::TRI3,     CellType::TRI6,
+    CellType::QUAD4,  CellType::QUAD8,  CellType::TET4,    CellType::TET10,    CellType::HEX8,
+    CellType::HEX20,  CellType::PRISM6, CellType::PRISM15, CellType::PYRAMID5, CellType::PYRAMID13};
 std::vector<int> const vtk_types = {1, 3, 21, 5, 22, 9, 23, 10, 24, 12, 25, 13, 26, 14, 27};
 
 /// One reference element of every kind, each over its own nodes shifted
@@ -76,8 +75,7 @@ std::unique_ptr<MeshLib::Mesh> makeAllKindsMesh()
         temperature->push_back(0.5 * static_cast<double>(i));
         bulk_nodes->push_back(1000 + i);
     }
-    auto* bulk_elements =
-        p.addPropertyVector<std::size_t>("bulk_element_ids", MeshItemType::Cell);
+    auto* bulk_elements = p.addPropertyVector<std::size_t>("bulk_element_ids", MeshItemType::Cell);
     auto* materials = p.addPropertyVector<int>("MaterialIDs", MeshItemType::Cell);
     for (std::size_t i = 0; i < mesh->getElementCount(); ++i)
     {
@@ -124,7 +122,7 @@ void expectGridMatchesMesh(vtkUnstructuredGrid& grid, MeshLib::Mesh const& mesh)
         }
     }
 }
-}  // namespace
+} // namespace
 
 TEST(WriteVtuFile, RoundTripOfEveryElementKindAndTheProperties)
 {
@@ -264,9 +262,9 @@ TEST(VtuInterface, AsciiAndCompressedOutputsHoldTheSameData)
         bool compress;
         std::string marker;
     };
-    for (auto const& m : {Mode{0, false, "format=\"ascii\""},
-                          Mode{2, true, "compressor=\"vtkZLibDataCompressor\""},
-                          Mode{1, false, "format=\"binary\""}})
+    for (auto const& m :
+         {Mode{0, false, "format=\"ascii\""}, Mode{2, true, "compressor=\"vtkZLibDataCompressor\""},
+          Mode{1, false, "format=\"binary\""}})
     {
         auto const path = dir / ("mode" + std::to_string(m.data_mode) + ".vtu");
         MeshLib::VtuInterface vtu(mesh.get(), m.data_mode, m.compress);

@@ -4,11 +4,10 @@
 // their budget.
 
 #include "LogCapture.h"
-#include "MeshTestHelpers.h"
-#include "TestHelpers.h"
-
 #include "MeshLib/Mesh.h"
 #include "MeshLib/Vtk/VtuInterface.h"
+#include "MeshTestHelpers.h"
+#include "TestHelpers.h"
 #include "converter/export/VtuWriterPool.h"
 
 #include <atomic>
@@ -54,8 +53,8 @@ TEST(VtuWriterPool, SameFilesAndLogAsWritingOneAfterTheOther)
     for (std::size_t n = 1; n <= 6; ++n)
     {
         auto const mesh = row(n, "m");
-        ASSERT_TRUE(
-            MeshLib::writeVtuFile(*mesh, (dir / "one" / ("m" + std::to_string(n) + ".vtu")).string()));
+        ASSERT_TRUE(MeshLib::writeVtuFile(
+            *mesh, (dir / "one" / ("m" + std::to_string(n) + ".vtu")).string()));
     }
     std::string const expected_log = sequential_log.text();
 
@@ -102,9 +101,9 @@ TEST(VtuWriterPool, FileHandedOverTwiceHoldsTheLaterMesh)
 TEST(VtuWriterPool, FailedWritesAreReportedPerJob)
 {
     TempDir dir;
-    VtuWriterPool pool(1000, [](MeshLib::Mesh const& mesh, std::string const&,
-                                MeshLib::VtuCells const*)
-                      { return mesh.getElementCount() % 2 == 0; });
+    VtuWriterPool pool(1000,
+                       [](MeshLib::Mesh const& mesh, std::string const&, MeshLib::VtuCells const*)
+                       { return mesh.getElementCount() % 2 == 0; });
     for (std::size_t n = 1; n <= 4; ++n)
         pool.write(row(n, "m"), (dir / ("m" + std::to_string(n) + ".vtu")).string());
     EXPECT_THAT(pool.finish(), ElementsAre(false, true, false, true));

@@ -85,4 +85,4 @@ std::optional<unsigned> Element::addNeighbor(Element* e)
     }
     return std::nullopt;
 }
-}  // namespace MeshLib
+} // namespace MeshLib

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "MeshLib/CellType.h"
+#include "MeshLib/Node.h"
+#include "geometry/Point3d.h"
+
 #include <bitset>
 #include <cstddef>
 #include <limits>
@@ -7,19 +11,15 @@
 #include <optional>
 #include <span>
 
-#include "MeshLib/CellType.h"
-#include "MeshLib/Node.h"
-#include "geometry/Point3d.h"
-
 namespace MeshLib
 {
 /// Result bits of Element::validate().
 enum class ElementErrorFlag : unsigned
 {
-    ZeroVolume = 0,   ///< bit 0 (value 1)
-    NonCoplanar = 1,  ///< bit 1 (value 2)
-    NonConvex = 2,    ///< bit 2 (value 4)
-    NodeOrder = 3     ///< bit 3 (value 8)
+    ZeroVolume = 0,  ///< bit 0 (value 1)
+    NonCoplanar = 1, ///< bit 1 (value 2)
+    NonConvex = 2,   ///< bit 2 (value 4)
+    NodeOrder = 3    ///< bit 3 (value 8)
 };
 using ElementErrorFlags = std::bitset<4>;
 
@@ -59,10 +59,7 @@ public:
     virtual unsigned getFaceCount() const = 0;
 
     /// Neighbour slot i (no range check); null when empty.
-    Element const* getNeighbor(unsigned i) const
-    {
-        return neighbors_ ? neighbors_[i] : nullptr;
-    }
+    Element const* getNeighbor(unsigned i) const { return neighbors_ ? neighbors_[i] : nullptr; }
     virtual unsigned getNeighborCount() const = 0;
     virtual unsigned getBaseNodeCount() const = 0;
     virtual unsigned getNodeCount() const = 0;
@@ -72,9 +69,8 @@ public:
     virtual bool isBoundaryElement() const;
     /// True when local nodes i and j are the two ends of an edge.
     virtual bool isEdge(unsigned i, unsigned j) const = 0;
-    virtual bool containsPoint(
-        MathLib::Point3d const& p,
-        double eps = std::numeric_limits<double>::epsilon()) const = 0;
+    virtual bool containsPoint(MathLib::Point3d const& p,
+                               double eps = std::numeric_limits<double>::epsilon()) const = 0;
     virtual ElementErrorFlags validate() const = 0;
 
     /// A new element of the same kind over `nodes` (a heap array of
@@ -131,4 +127,4 @@ private:
     /// getNeighborCount() slots, allocated when the first one is written.
     std::unique_ptr<Element const*[]> neighbors_;
 };
-}  // namespace MeshLib
+} // namespace MeshLib

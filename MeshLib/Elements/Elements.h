@@ -1,12 +1,12 @@
 #pragma once
 
-#include <cstddef>
-#include <span>
-
 #include "MeshLib/CellType.h"
 #include "MeshLib/Elements/Element.h"
 #include "MeshLib/Elements/ElementRules.h"
 #include "MeshLib/Elements/TemplateElement.h"
+
+#include <cstddef>
+#include <span>
 
 namespace MeshLib
 {
@@ -45,12 +45,11 @@ extern template class TemplateElement<PyramidRule13>;
 /// A new element of the kind with the given cell type over the first
 /// node-count pointers of `nodes` (copied); null for INVALID, QUAD9, HEX27
 /// and PRISM18, which have no element kind.
-Element* createElement(CellType type, Node* const* nodes,
-                       std::size_t id = Element::no_id);
+Element* createElement(CellType type, Node* const* nodes, std::size_t id = Element::no_id);
 
 /// The local node indices of face i of the element kind with the given cell
 /// type, read from the kind's rule table: what getFaceNodeIndices(i) of such
 /// an element gives (the edge for 2D kinds). Empty when the kind has no face
 /// i, for 1D and 0D kinds and for cell types without an element kind.
 std::span<unsigned const> faceNodeIndices(CellType type, unsigned i);
-}  // namespace MeshLib
+} // namespace MeshLib

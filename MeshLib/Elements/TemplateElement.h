@@ -1,5 +1,11 @@
 #pragma once
 
+#include "BaseLib/Logging.h"
+#include "MeshLib/Elements/Element.h"
+#include "MeshLib/Elements/ElementRules.h"
+#include "MeshLib/Node.h"
+#include "geometry/GeometricBasics.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -8,27 +14,17 @@
 #include <span>
 #include <type_traits>
 
-#include "BaseLib/Logging.h"
-#include "MeshLib/Elements/Element.h"
-#include "MeshLib/Elements/ElementRules.h"
-#include "MeshLib/Node.h"
-#include "geometry/GeometricBasics.h"
-
 namespace MeshLib
 {
 namespace detail
 {
 // Tetrahedra that make up the 3D kinds, for volumes and point tests.
-inline constexpr unsigned hex_tets[6][4] = {{4, 7, 5, 0}, {5, 3, 1, 0},
-                                            {5, 7, 3, 0}, {5, 7, 6, 2},
-                                            {1, 3, 5, 2}, {3, 7, 5, 2}};
-inline constexpr unsigned prism_tets[3][4] = {
-    {0, 1, 2, 3}, {1, 4, 2, 3}, {2, 4, 5, 3}};
-inline constexpr unsigned pyramid_volume_tets[2][4] = {{0, 1, 2, 4},
-                                                       {2, 3, 0, 4}};
-inline constexpr unsigned pyramid_point_tets[2][4] = {{0, 1, 2, 4},
-                                                      {0, 2, 3, 4}};
-}  // namespace detail
+inline constexpr unsigned hex_tets[6][4] = {{4, 7, 5, 0}, {5, 3, 1, 0}, {5, 7, 3, 0},
+                                            {5, 7, 6, 2}, {1, 3, 5, 2}, {3, 7, 5, 2}};
+inline constexpr unsigned prism_tets[3][4] = {{0, 1, 2, 3}, {1, 4, 2, 3}, {2, 4, 5, 3}};
+inline constexpr unsigned pyramid_volume_tets[2][4] = {{0, 1, 2, 4}, {2, 3, 0, 4}};
+inline constexpr unsigned pyramid_point_tets[2][4] = {{0, 1, 2, 4}, {0, 2, 3, 4}};
+} // namespace detail
 
 /// The element kind described by `Rule`. All element behaviour is written
 /// here once and reads the rule's constants.
@@ -42,8 +38,7 @@ public:
     static constexpr unsigned n_base_nodes = Rule::n_base_nodes;
 
     /// Copies the node pointers.
-    explicit TemplateElement(std::array<Node*, n_all_nodes> const& nodes,
-                             std::size_t id = no_id)
+    explicit TemplateElement(std::array<Node*, n_all_nodes> const& nodes, std::size_t id = no_id)
         : Element(id), nodes_(nodes)
     {
     }
@@ -78,8 +73,7 @@ public:
         }
         else if constexpr (type == MeshElemType::TETRAHEDRON)
         {
-            return MathLib::calcTetrahedronVolume(*nodes_[0], *nodes_[1],
-                                                  *nodes_[2], *nodes_[3]);
+            return MathLib::calcTetrahedronVolume(*nodes_[0], *nodes_[1], *nodes_[2], *nodes_[3]);
         }
         else if constexpr (type == MeshElemType::HEXAHEDRON)
         {
@@ -132,8 +126,7 @@ public:
         {
             if (i >= Rule::n_faces)
             {
-                ZEB_ERR("Error in MeshLib::Element::getFace() - Index {:d} does not exist.",
-                        i);
+                ZEB_ERR("Error in MeshLib::Element::getFace() - Index {:d} does not exist.", i);
                 return nullptr;
             }
             using TriRule = typename Rule::TriFaceRule;
@@ -217,8 +210,7 @@ public:
         else if constexpr (type == MeshElemType::LINE)
         {
             double const sqr_eps = eps * eps;
-            if (sqr_eps > MathLib::sqrDist(p, *n[0]) ||
-                sqr_eps > MathLib::sqrDist(p, *n[1]))
+            if (sqr_eps > MathLib::sqrDist(p, *n[0]) || sqr_eps > MathLib::sqrDist(p, *n[1]))
             {
                 return true;
             }
@@ -233,9 +225,8 @@ public:
             {
                 return false;
             }
-            MathLib::Point3d const q({(*n[0])[0] + t * dir[0],
-                                      (*n[0])[1] + t * dir[1],
-                                      (*n[0])[2] + t * dir[2]});
+            MathLib::Point3d const q(
+                {(*n[0])[0] + t * dir[0], (*n[0])[1] + t * dir[1], (*n[0])[2] + t * dir[2]});
             return std::sqrt(MathLib::sqrDist(p, q)) < eps;
         }
         else if constexpr (type == MeshElemType::TRIANGLE)
@@ -277,8 +268,7 @@ public:
         ElementErrorFlags flags;
         flags[zero_volume] = computeVolume() < 2.220446049250313e-16;
         auto const& n = nodes_;
-        if constexpr (type == MeshElemType::TRIANGLE ||
-                      type == MeshElemType::TETRAHEDRON)
+        if constexpr (type == MeshElemType::TRIANGLE || type == MeshElemType::TETRAHEDRON)
         {
             flags[node_order] = !checkNodeOrder();
         }
@@ -287,9 +277,8 @@ public:
             flags[non_coplanar] = !MathLib::isCoplanar(*n[0], *n[1], *n[2], *n[3]);
             if (!flags[zero_volume])
             {
-                flags[non_convex] =
-                    !(MathLib::dividedByLine(*n[1], *n[3], *n[0], *n[2]) &&
-                      MathLib::dividedByLine(*n[0], *n[2], *n[1], *n[3]));
+                flags[non_convex] = !(MathLib::dividedByLine(*n[1], *n[3], *n[0], *n[2]) &&
+                                      MathLib::dividedByLine(*n[0], *n[2], *n[1], *n[3]));
             }
             flags[node_order] = !checkNodeOrder();
         }
@@ -534,20 +523,19 @@ private:
         double v = 0;
         for (auto const& t : tets)
         {
-            v += MathLib::calcTetrahedronVolume(*nodes_[t[0]], *nodes_[t[1]],
-                                                *nodes_[t[2]], *nodes_[t[3]]);
+            v += MathLib::calcTetrahedronVolume(*nodes_[t[0]], *nodes_[t[1]], *nodes_[t[2]],
+                                                *nodes_[t[3]]);
         }
         return v;
     }
 
     template <std::size_t N>
-    bool inAnyTet(MathLib::Point3d const& p, double eps,
-                  unsigned const (&tets)[N][4]) const
+    bool inAnyTet(MathLib::Point3d const& p, double eps, unsigned const (&tets)[N][4]) const
     {
         for (auto const& t : tets)
         {
-            if (MathLib::isPointInTetrahedron(p, *nodes_[t[0]], *nodes_[t[1]],
-                                              *nodes_[t[2]], *nodes_[t[3]], eps))
+            if (MathLib::isPointInTetrahedron(p, *nodes_[t[0]], *nodes_[t[1]], *nodes_[t[2]],
+                                              *nodes_[t[3]], eps))
             {
                 return true;
             }
@@ -607,4 +595,4 @@ private:
 
     std::array<Node*, n_all_nodes> nodes_;
 };
-}  // namespace MeshLib
+} // namespace MeshLib

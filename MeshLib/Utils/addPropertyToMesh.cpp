@@ -14,8 +14,8 @@ namespace
 {
 /// The new, empty vector for `n_values` values; fatal as addPropertyToMesh().
 PropertyVector<std::size_t>* newPropertyForValues(Mesh& mesh, std::string_view name,
-                                                  MeshItemType item_type,
-                                                  int number_of_components, std::size_t n_values)
+                                                  MeshItemType item_type, int number_of_components,
+                                                  std::size_t n_values)
 {
     std::size_t const n_tuples =
         number_of_components > 0 ? n_values / static_cast<std::size_t>(number_of_components) : 0;
@@ -42,7 +42,7 @@ PropertyVector<std::size_t>* newPropertyForValues(Mesh& mesh, std::string_view n
     }
     return vector;
 }
-}  // namespace
+} // namespace
 
 void addPropertyToMesh(Mesh& mesh, std::string_view name, MeshItemType item_type,
                        int number_of_components, std::span<std::size_t const> values)
@@ -54,8 +54,7 @@ void addPropertyToMesh(Mesh& mesh, std::string_view name, MeshItemType item_type
 void addPropertyToMesh(Mesh& mesh, std::string_view name, MeshItemType item_type,
                        int number_of_components, std::vector<std::size_t>&& values)
 {
-    auto* vector =
-        newPropertyForValues(mesh, name, item_type, number_of_components, values.size());
+    auto* vector = newPropertyForValues(mesh, name, item_type, number_of_components, values.size());
     static_cast<std::vector<std::size_t>&>(*vector) = std::move(values);
 }
 

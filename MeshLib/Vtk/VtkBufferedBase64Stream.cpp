@@ -1,9 +1,5 @@
 #include "MeshLib/Vtk/VtkBufferedBase64Stream.h"
 
-#include <vtkBase64OutputStream.h>
-#include <vtkObjectFactory.h>
-#include <vtkSmartPointer.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -11,14 +7,16 @@
 #include <cstring>
 #include <initializer_list>
 #include <ostream>
+#include <vtkBase64OutputStream.h>
+#include <vtkObjectFactory.h>
+#include <vtkSmartPointer.h>
 
 namespace MeshLib
 {
 namespace
 {
-constexpr char alphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr std::size_t buffer_size = std::size_t{1} << 16;  // a multiple of 4
+constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::size_t buffer_size = std::size_t{1} << 16; // a multiple of 4
 
 /// The two characters of every 12-bit group (a triplet is two groups), as
 /// a word holding the first in its lowest byte and the second in the next:
@@ -55,7 +53,7 @@ inline void encodeSixByteGroups(unsigned char const* in, std::size_t pairs, char
     {
         std::uint64_t v;
         std::memcpy(&v, in, 8);
-        v = __builtin_bswap64(v);  // the first byte in the top bits
+        v = __builtin_bswap64(v); // the first byte in the top bits
         auto const a = static_cast<unsigned>(v >> 40);
         auto const b = static_cast<unsigned>(v >> 16) & 0xffffffu;
         auto const& word = character_pairs.words;
@@ -64,7 +62,7 @@ inline void encodeSixByteGroups(unsigned char const* in, std::size_t pairs, char
         std::memcpy(out, &chars, 8);
     }
 }
-}  // namespace
+} // namespace
 
 vtkStandardNewMacro(VtkBufferedBase64Stream);
 
@@ -118,7 +116,8 @@ int VtkBufferedBase64Stream::Write(void const* data, size_t length)
         {
             // Two triplets at a time while eight bytes can be read.
             std::size_t const readable = static_cast<std::size_t>(end - in);
-            std::size_t const pairs = std::min(triplets / 2, readable >= 8 ? (readable - 2) / 6 : 0);
+            std::size_t const pairs =
+                std::min(triplets / 2, readable >= 8 ? (readable - 2) / 6 : 0);
             encodeSixByteGroups(in, pairs, out);
             k = 2 * pairs;
             in += 6 * pairs;
@@ -165,4 +164,4 @@ void VtkBufferedXMLUnstructuredGridWriter::SetDataStream(vtkOutputStream* stream
     }
     Superclass::SetDataStream(stream);
 }
-}  // namespace MeshLib
+} // namespace MeshLib

@@ -6,11 +6,10 @@
 // with a separate ostream::write call, which dominates the time of writing a
 // large appended file.
 
-#include <vtkOutputStream.h>
-#include <vtkXMLUnstructuredGridWriter.h>
-
 #include <cstddef>
 #include <vector>
+#include <vtkOutputStream.h>
+#include <vtkXMLUnstructuredGridWriter.h>
 
 namespace MeshLib
 {
@@ -20,7 +19,7 @@ public:
     static VtkBufferedBase64Stream* New();
     vtkTypeMacro(VtkBufferedBase64Stream, vtkOutputStream)
 
-    int StartWriting() override;
+        int StartWriting() override;
     int Write(void const* data, size_t length) override;
     int EndWriting() override;
 
@@ -32,9 +31,9 @@ private:
     /// Hands the encoded characters to the real stream. 0 when it failed.
     int flush();
 
-    std::vector<char> encoded_;  ///< capacity fixed at construction
+    std::vector<char> encoded_; ///< capacity fixed at construction
     std::size_t encoded_size_ = 0;
-    unsigned char pending_[2] = {0, 0};  ///< bytes not yet forming a triplet
+    unsigned char pending_[2] = {0, 0}; ///< bytes not yet forming a triplet
     std::size_t pending_size_ = 0;
 
     VtkBufferedBase64Stream(VtkBufferedBase64Stream const&) = delete;
@@ -50,8 +49,7 @@ public:
     static VtkBufferedXMLUnstructuredGridWriter* New();
     vtkTypeMacro(VtkBufferedXMLUnstructuredGridWriter, vtkXMLUnstructuredGridWriter)
 
-protected:
-    VtkBufferedXMLUnstructuredGridWriter() = default;
+        protected : VtkBufferedXMLUnstructuredGridWriter() = default;
     ~VtkBufferedXMLUnstructuredGridWriter() override = default;
 
     /// The base class installs a fresh vtkBase64OutputStream whenever it
@@ -62,4 +60,4 @@ private:
     VtkBufferedXMLUnstructuredGridWriter(VtkBufferedXMLUnstructuredGridWriter const&) = delete;
     void operator=(VtkBufferedXMLUnstructuredGridWriter const&) = delete;
 };
-}  // namespace MeshLib
+} // namespace MeshLib

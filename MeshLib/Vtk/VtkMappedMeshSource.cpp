@@ -2,9 +2,12 @@
 
 #include "MeshLib/Vtk/VtuInterface.h"
 
+#include <string>
+#include <typeinfo>
+#include <utility>
 #include <vtkAOSDataArrayTemplate.h>
-#include <vtkDemandDrivenPipeline.h>
 #include <vtkCellArray.h>
+#include <vtkDemandDrivenPipeline.h>
 #include <vtkIdTypeArray.h>
 #include <vtkInformation.h>
 #include <vtkInformationVector.h>
@@ -13,14 +16,9 @@
 #include <vtkUnsignedCharArray.h>
 #include <vtkUnstructuredGrid.h>
 
-#include <string>
-#include <typeinfo>
-#include <utility>
-
 #if defined(__GNUG__)
-#include <cxxabi.h>
-
 #include <cstdlib>
+#include <cxxabi.h>
 #include <memory>
 #endif
 
@@ -64,28 +62,28 @@ bool addArrayIfOfType(PropertyVectorBase const& property, vtkPointData& point_da
     }
     vtkNew<vtkAOSDataArrayTemplate<T>> array;
     // VTK only reads the values; the cast lets it borrow the storage.
-    array->SetArray(const_cast<T*>(values->data()),
-                    static_cast<vtkIdType>(values->size()), 1 /* never free */);
+    array->SetArray(const_cast<T*>(values->data()), static_cast<vtkIdType>(values->size()),
+                    1 /* never free */);
     array->SetNumberOfComponents(property.getNumberOfGlobalComponents());
     array->SetName(property.getPropertyName().c_str());
     switch (property.getMeshItemType())
     {
-        case MeshItemType::Node:
-            point_data.AddArray(array);
-            break;
-        case MeshItemType::Cell:
-            cell_data.AddArray(array);
-            break;
-        case MeshItemType::IntegrationPoint:
-            field_data.AddArray(array);
-            break;
-        default:
-            // Edge and face properties are not written.
-            break;
+    case MeshItemType::Node:
+        point_data.AddArray(array);
+        break;
+    case MeshItemType::Cell:
+        cell_data.AddArray(array);
+        break;
+    case MeshItemType::IntegrationPoint:
+        field_data.AddArray(array);
+        break;
+    default:
+        // Edge and face properties are not written.
+        break;
     }
     return true;
 }
-}  // namespace
+} // namespace
 
 VtkMappedMeshSource::VtkMappedMeshSource()
 {
@@ -127,8 +125,7 @@ int VtkMappedMeshSource::RequestData(vtkInformation* /*request*/,
                                      vtkInformationVector* outputVector)
 {
     vtkInformation* out_info = outputVector->GetInformationObject(0);
-    auto* output = vtkUnstructuredGrid::SafeDownCast(
-        out_info->Get(vtkDataObject::DATA_OBJECT()));
+    auto* output = vtkUnstructuredGrid::SafeDownCast(out_info->Get(vtkDataObject::DATA_OBJECT()));
     if (output == nullptr)
     {
         return 0;
@@ -224,27 +221,25 @@ void VtkMappedMeshSource::addProperties()
         auto& pd = *point_data_;
         auto& cd = *cell_data_;
         auto& fd = *field_data_;
-        bool const added =
-            addArrayIfOfType<double>(*property, pd, cd, fd) ||
-            addArrayIfOfType<float>(*property, pd, cd, fd) ||
-            addArrayIfOfType<int>(*property, pd, cd, fd) ||
-            addArrayIfOfType<unsigned>(*property, pd, cd, fd) ||
-            addArrayIfOfType<long>(*property, pd, cd, fd) ||
-            addArrayIfOfType<long long>(*property, pd, cd, fd) ||
-            addArrayIfOfType<unsigned long>(*property, pd, cd, fd) ||
-            addArrayIfOfType<unsigned long long>(*property, pd, cd, fd) ||
-            addArrayIfOfType<char>(*property, pd, cd, fd) ||
-            addArrayIfOfType<unsigned char>(*property, pd, cd, fd);
+        bool const added = addArrayIfOfType<double>(*property, pd, cd, fd) ||
+                           addArrayIfOfType<float>(*property, pd, cd, fd) ||
+                           addArrayIfOfType<int>(*property, pd, cd, fd) ||
+                           addArrayIfOfType<unsigned>(*property, pd, cd, fd) ||
+                           addArrayIfOfType<long>(*property, pd, cd, fd) ||
+                           addArrayIfOfType<long long>(*property, pd, cd, fd) ||
+                           addArrayIfOfType<unsigned long>(*property, pd, cd, fd) ||
+                           addArrayIfOfType<unsigned long long>(*property, pd, cd, fd) ||
+                           addArrayIfOfType<char>(*property, pd, cd, fd) ||
+                           addArrayIfOfType<unsigned char>(*property, pd, cd, fd);
         if (!added)
         {
-            ZEB_FATAL(
-                "Mesh property '{:s}' of unhandled data type '{:s}'. Please "
-                "check the data type of the mesh properties. The available "
-                "data types are:\n\t double,\n\t float,\n\t int,\n\t "
-                "unsigned,\n\t long,\n\t long long,\n\t unsigned long long,\n\t "
-                "char,\n\t unsigned char,\n\t uint8_t.",
-                name, readableTypeName(typeid(*property)));
+            ZEB_FATAL("Mesh property '{:s}' of unhandled data type '{:s}'. Please "
+                      "check the data type of the mesh properties. The available "
+                      "data types are:\n\t double,\n\t float,\n\t int,\n\t "
+                      "unsigned,\n\t long,\n\t long long,\n\t unsigned long long,\n\t "
+                      "char,\n\t unsigned char,\n\t uint8_t.",
+                      name, readableTypeName(typeid(*property)));
         }
     }
 }
-}  // namespace MeshLib
+} // namespace MeshLib

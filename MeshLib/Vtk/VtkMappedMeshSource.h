@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
 #include <vtkFieldData.h>
@@ -10,8 +11,6 @@
 #include <vtkUnsignedCharArray.h>
 #include <vtkUnstructuredGrid.h>
 #include <vtkUnstructuredGridAlgorithm.h>
-
-#include <cstddef>
 
 namespace MeshLib
 {
@@ -33,8 +32,9 @@ class VtkMappedMeshSource final : public vtkUnstructuredGridAlgorithm
 {
 public:
     static VtkMappedMeshSource* New();
-    vtkTypeMacro(VtkMappedMeshSource, vtkUnstructuredGridAlgorithm)
-    void PrintSelf(std::ostream& os, vtkIndent indent) override;
+    vtkTypeMacro(VtkMappedMeshSource,
+                 vtkUnstructuredGridAlgorithm) void PrintSelf(std::ostream& os,
+                                                              vtkIndent indent) override;
 
     void setMesh(Mesh const* mesh)
     {
@@ -56,13 +56,11 @@ protected:
     VtkMappedMeshSource();
     ~VtkMappedMeshSource() override = default;
 
-    vtkTypeBool ProcessRequest(vtkInformation* request,
-                               vtkInformationVector** inputVector,
+    vtkTypeBool ProcessRequest(vtkInformation* request, vtkInformationVector** inputVector,
                                vtkInformationVector* outputVector) override;
     int RequestData(vtkInformation* request, vtkInformationVector** inputVector,
                     vtkInformationVector* outputVector) override;
-    int RequestInformation(vtkInformation* request,
-                           vtkInformationVector** inputVector,
+    int RequestInformation(vtkInformation* request, vtkInformationVector** inputVector,
                            vtkInformationVector* outputVector) override;
 
 private:
@@ -84,4 +82,4 @@ private:
     vtkNew<vtkCellData> cell_data_;
     vtkNew<vtkFieldData> field_data_;
 };
-}  // namespace MeshLib
+} // namespace MeshLib

@@ -3,17 +3,16 @@
 // Member definitions of VtkMeshNodalCoordinatesTemplate; instantiated for
 // double in VtkMeshNodalCoordinatesTemplate.cpp.
 
+#include "MeshLib/Vtk/VtkMeshNodalCoordinatesTemplate.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
-
 #include <vtkIdList.h>
-#include <vtkType.h>
 #include <vtkObjectFactory.h>
+#include <vtkType.h>
 #include <vtkVariant.h>
 #include <vtkVariantCast.h>
-
-#include "MeshLib/Vtk/VtkMeshNodalCoordinatesTemplate.h"
 
 namespace MeshLib
 {
@@ -24,8 +23,7 @@ VtkMeshNodalCoordinatesTemplate<Scalar>* VtkMeshNodalCoordinatesTemplate<Scalar>
 }
 
 template <class Scalar>
-void VtkMeshNodalCoordinatesTemplate<Scalar>::PrintSelf(std::ostream& os,
-                                                        vtkIndent indent)
+void VtkMeshNodalCoordinatesTemplate<Scalar>::PrintSelf(std::ostream& os, vtkIndent indent)
 {
     this->vtkMappedDataArray<Scalar>::PrintSelf(os, indent);
 }
@@ -59,8 +57,7 @@ vtkArrayIterator* VtkMeshNodalCoordinatesTemplate<Scalar>::NewIterator()
 }
 
 template <class Scalar>
-vtkIdType VtkMeshNodalCoordinatesTemplate<Scalar>::lookup(double value,
-                                                          vtkIdType start) const
+vtkIdType VtkMeshNodalCoordinatesTemplate<Scalar>::lookup(double value, vtkIdType start) const
 {
     // Exact comparison; NaN never matches.
     for (vtkIdType i = start; i <= this->MaxId; ++i)
@@ -82,8 +79,7 @@ vtkIdType VtkMeshNodalCoordinatesTemplate<Scalar>::LookupValue(vtkVariant value)
 }
 
 template <class Scalar>
-void VtkMeshNodalCoordinatesTemplate<Scalar>::LookupValue(vtkVariant value,
-                                                          vtkIdList* ids)
+void VtkMeshNodalCoordinatesTemplate<Scalar>::LookupValue(vtkVariant value, vtkIdList* ids)
 {
     ids->Reset();
     bool valid = true;
@@ -194,8 +190,7 @@ vtkIdType VtkMeshNodalCoordinatesTemplate<Scalar>::LookupTypedValue(Scalar value
 }
 
 template <class Scalar>
-void VtkMeshNodalCoordinatesTemplate<Scalar>::LookupTypedValue(Scalar value,
-                                                               vtkIdList* ids)
+void VtkMeshNodalCoordinatesTemplate<Scalar>::LookupTypedValue(Scalar value, vtkIdList* ids)
 {
     LookupValue(vtkVariant(value), ids);
 }
@@ -234,8 +229,7 @@ Scalar VtkMeshNodalCoordinatesTemplate<Scalar>::GetTypedComponent(vtkIdType tupl
 }
 
 template <class Scalar>
-void VtkMeshNodalCoordinatesTemplate<Scalar>::GetTuples(vtkIdList* ptIds,
-                                                        vtkAbstractArray* output)
+void VtkMeshNodalCoordinatesTemplate<Scalar>::GetTuples(vtkIdList* ptIds, vtkAbstractArray* output)
 {
     // A read: the generic copy goes through GetComponent(), i.e. the nodes.
     this->vtkDataArray::GetTuples(ptIds, output);
@@ -290,8 +284,7 @@ void VtkMeshNodalCoordinatesTemplate<Scalar>::Squeeze()
 }
 
 template <class Scalar>
-void VtkMeshNodalCoordinatesTemplate<Scalar>::SetTuple(vtkIdType, vtkIdType,
-                                                       vtkAbstractArray*)
+void VtkMeshNodalCoordinatesTemplate<Scalar>::SetTuple(vtkIdType, vtkIdType, vtkAbstractArray*)
 {
     refuse();
 }
@@ -309,8 +302,7 @@ void VtkMeshNodalCoordinatesTemplate<Scalar>::SetTuple(vtkIdType, double const*)
 }
 
 template <class Scalar>
-void VtkMeshNodalCoordinatesTemplate<Scalar>::InsertTuple(vtkIdType, vtkIdType,
-                                                          vtkAbstractArray*)
+void VtkMeshNodalCoordinatesTemplate<Scalar>::InsertTuple(vtkIdType, vtkIdType, vtkAbstractArray*)
 {
     refuse();
 }
@@ -335,15 +327,14 @@ void VtkMeshNodalCoordinatesTemplate<Scalar>::InsertTuples(vtkIdList*, vtkIdList
 }
 
 template <class Scalar>
-void VtkMeshNodalCoordinatesTemplate<Scalar>::InsertTuples(vtkIdType, vtkIdType,
-                                                           vtkIdType, vtkAbstractArray*)
+void VtkMeshNodalCoordinatesTemplate<Scalar>::InsertTuples(vtkIdType, vtkIdType, vtkIdType,
+                                                           vtkAbstractArray*)
 {
     refuse();
 }
 
 template <class Scalar>
-vtkIdType VtkMeshNodalCoordinatesTemplate<Scalar>::InsertNextTuple(vtkIdType,
-                                                                   vtkAbstractArray*)
+vtkIdType VtkMeshNodalCoordinatesTemplate<Scalar>::InsertNextTuple(vtkIdType, vtkAbstractArray*)
 {
     refuse();
     return -1;
@@ -390,8 +381,7 @@ void VtkMeshNodalCoordinatesTemplate<Scalar>::InterpolateTuple(vtkIdType, vtkIdL
 
 template <class Scalar>
 void VtkMeshNodalCoordinatesTemplate<Scalar>::InterpolateTuple(vtkIdType, vtkIdType,
-                                                               vtkAbstractArray*,
-                                                               vtkIdType,
+                                                               vtkAbstractArray*, vtkIdType,
                                                                vtkAbstractArray*, double)
 {
     refuse();
@@ -512,4 +502,4 @@ void VtkMeshNodalCoordinatesTemplate<Scalar>::InsertValue(vtkIdType, Scalar)
 {
     refuse();
 }
-}  // namespace MeshLib
+} // namespace MeshLib

@@ -3,4 +3,4 @@
 namespace MeshLib
 {
 template class VtkMeshNodalCoordinatesTemplate<double>;
-}  // namespace MeshLib
+} // namespace MeshLib

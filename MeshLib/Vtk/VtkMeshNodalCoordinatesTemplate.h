@@ -1,12 +1,11 @@
 #pragma once
 
-#include <vtkMappedDataArray.h>
-#include <vtkObjectFactory.h>
+#include "MeshLib/Node.h"
 
 #include <array>
 #include <vector>
-
-#include "MeshLib/Node.h"
+#include <vtkMappedDataArray.h>
+#include <vtkObjectFactory.h>
 
 class vtkIdList;
 class vtkVariant;
@@ -22,9 +21,9 @@ class VtkMeshNodalCoordinatesTemplate : public vtkMappedDataArray<Scalar>
 public:
     vtkAbstractTemplateTypeMacro(VtkMeshNodalCoordinatesTemplate<Scalar>,
                                  vtkMappedDataArray<Scalar>)
-    vtkMappedDataArrayNewInstanceMacro(VtkMeshNodalCoordinatesTemplate<Scalar>)
+        vtkMappedDataArrayNewInstanceMacro(VtkMeshNodalCoordinatesTemplate<Scalar>)
 
-    static VtkMeshNodalCoordinatesTemplate* New();
+            static VtkMeshNodalCoordinatesTemplate* New();
     void PrintSelf(std::ostream& os, vtkIndent indent) override;
 
     /// Binds the array to a node vector that must outlive it (or the next
@@ -63,8 +62,7 @@ public:
     void InsertTuple(vtkIdType i, vtkIdType j, vtkAbstractArray* source) override;
     void InsertTuple(vtkIdType i, float const* source) override;
     void InsertTuple(vtkIdType i, double const* source) override;
-    void InsertTuples(vtkIdList* dstIds, vtkIdList* srcIds,
-                      vtkAbstractArray* source) override;
+    void InsertTuples(vtkIdList* dstIds, vtkIdList* srcIds, vtkAbstractArray* source) override;
     void InsertTuples(vtkIdType dstStart, vtkIdType n, vtkIdType srcStart,
                       vtkAbstractArray* source) override;
     vtkIdType InsertNextTuple(vtkIdType j, vtkAbstractArray* source) override;
@@ -73,11 +71,10 @@ public:
     void DeepCopy(vtkAbstractArray* aa) override;
     void DeepCopy(vtkDataArray* da) override;
     void ShallowCopy(vtkDataArray* da) override;
-    void InterpolateTuple(vtkIdType i, vtkIdList* ptIndices,
-                          vtkAbstractArray* source, double* weights) override;
-    void InterpolateTuple(vtkIdType i, vtkIdType id1, vtkAbstractArray* source1,
-                          vtkIdType id2, vtkAbstractArray* source2,
-                          double t) override;
+    void InterpolateTuple(vtkIdType i, vtkIdList* ptIndices, vtkAbstractArray* source,
+                          double* weights) override;
+    void InterpolateTuple(vtkIdType i, vtkIdType id1, vtkAbstractArray* source1, vtkIdType id2,
+                          vtkAbstractArray* source2, double t) override;
     void SetVariantValue(vtkIdType idx, vtkVariant value) override;
     void InsertVariantValue(vtkIdType idx, vtkVariant value) override;
     void RemoveTuple(vtkIdType id) override;
@@ -87,8 +84,7 @@ public:
     void InsertComponent(vtkIdType i, int c, double value) override;
     void FillComponent(int c, double value) override;
     void Fill(double value) override;
-    void CopyComponent(int dstComponent, vtkDataArray* src,
-                       int srcComponent) override;
+    void CopyComponent(int dstComponent, vtkDataArray* src, int srcComponent) override;
     void SetTypedTuple(vtkIdType i, Scalar const* t) override;
     void InsertTypedTuple(vtkIdType i, Scalar const* t) override;
     vtkIdType InsertNextTypedTuple(Scalar const* t) override;
@@ -123,4 +119,4 @@ private:
 };
 
 extern template class VtkMeshNodalCoordinatesTemplate<double>;
-}  // namespace MeshLib
+} // namespace MeshLib

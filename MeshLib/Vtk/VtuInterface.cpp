@@ -1,5 +1,14 @@
 #include "MeshLib/Vtk/VtuInterface.h"
 
+#include "BaseLib/Logging.h"
+#include "BaseLib/OutputFile.h"
+#include "MeshLib/Mesh.h"
+#include "MeshLib/Vtk/VtkBufferedBase64Stream.h"
+#include "MeshLib/Vtk/VtkMappedMeshSource.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <type_traits>
 #include <vtkCommand.h>
 #include <vtkErrorCode.h>
 #include <vtkExecutive.h>
@@ -11,16 +20,6 @@
 #include <vtkUnstructuredGrid.h>
 #include <vtkXMLUnstructuredGridWriter.h>
 #include <vtkXMLWriter.h>
-
-#include "BaseLib/Logging.h"
-#include "BaseLib/OutputFile.h"
-#include "MeshLib/Mesh.h"
-#include "MeshLib/Vtk/VtkBufferedBase64Stream.h"
-#include "MeshLib/Vtk/VtkMappedMeshSource.h"
-
-#include <cerrno>
-#include <cstdlib>
-#include <type_traits>
 
 namespace MeshLib
 {
@@ -77,7 +76,7 @@ public:
     static VtkLogWindow* New();
     vtkTypeMacro(VtkLogWindow, vtkOutputWindow)
 
-    void DisplayText(char const* text) override
+        void DisplayText(char const* text) override
     {
         ZEB_INFO("VTK: {:s}", conciseVtkMessage(text));
     }
@@ -107,7 +106,7 @@ private:
     void operator=(VtkLogWindow const&) = delete;
 };
 vtkStandardNewMacro(VtkLogWindow);
-}  // namespace
+} // namespace
 
 std::string conciseVtkMessage(std::string_view text)
 {
@@ -130,7 +129,7 @@ std::string conciseVtkMessage(std::string_view text)
         {
             if (auto const close = line.find("): ", open); close != std::string_view::npos)
             {
-                line.remove_prefix(close + 3);  // the object that reported
+                line.remove_prefix(close + 3); // the object that reported
             }
         }
         while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
@@ -165,8 +164,7 @@ struct VtuCellsBuilder::Arrays
     std::size_t cell_count = 0;
 };
 
-VtuCellsBuilder::VtuCellsBuilder(std::size_t const cell_count,
-                                 std::size_t const connectivity_size)
+VtuCellsBuilder::VtuCellsBuilder(std::size_t const cell_count, std::size_t const connectivity_size)
     : arrays_(std::make_unique<Arrays>())
 {
     arrays_->cell_count = cell_count;
@@ -308,4 +306,4 @@ bool writeVtuFile(Mesh const& mesh, std::string const& path,
     announceVtuWrite(path);
     return writeVtuData(mesh, path, nullptr, kept_cells, compress);
 }
-}  // namespace MeshLib
+} // namespace MeshLib

@@ -34,7 +34,7 @@ private:
 class VtuCellsBuilder
 {
 public:
-    using Index = long long;  ///< VTK's index type
+    using Index = long long; ///< VTK's index type
 
     VtuCellsBuilder(std::size_t cell_count, std::size_t connectivity_size);
     ~VtuCellsBuilder();
@@ -62,8 +62,7 @@ class VtuInterface
 {
 public:
     /// data_mode: 0 ASCII, 1 inline binary, 2 appended (Base64-encoded).
-    explicit VtuInterface(Mesh const* mesh, int data_mode = 2,
-                          bool compress = false);
+    explicit VtuInterface(Mesh const* mesh, int data_mode = 2, bool compress = false);
 
     /// Cell arrays to write instead of building them (see VtuCells).
     void useCells(VtuCells const* cells) { cells_ = cells; }
@@ -112,7 +111,7 @@ void sendVtkMessagesToLog();
 /// without the source location, the reporting object's class and address,
 /// and any dump of the object on the lines after.
 std::string conciseVtkMessage(std::string_view text);
-}  // namespace MeshLib
+} // namespace MeshLib
 
 using MeshLib::VtuInterface;
 using MeshLib::writeVtuFile;

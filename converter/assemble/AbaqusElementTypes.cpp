@@ -17,32 +17,32 @@ CellType cellTypeFor(int d, int n, std::size_t k)
     {
         switch (n)
         {
-            case 3:
-                return k == 6 ? CellType::TRI6 : CellType::TRI3;
-            case 4:
-                return k == 8 ? CellType::QUAD8 : CellType::QUAD4;
-            case 6:
-                return CellType::TRI6;
-            case 8:
-                return CellType::QUAD8;
+        case 3:
+            return k == 6 ? CellType::TRI6 : CellType::TRI3;
+        case 4:
+            return k == 8 ? CellType::QUAD8 : CellType::QUAD4;
+        case 6:
+            return CellType::TRI6;
+        case 8:
+            return CellType::QUAD8;
         }
     }
     if (d == 3)
     {
         switch (n)
         {
-            case 4:
-                return k == 10 ? CellType::TET10 : CellType::TET4;
-            case 6:
-                return k == 15 ? CellType::PRISM15 : CellType::PRISM6;
-            case 8:
-                return k == 20 ? CellType::HEX20 : CellType::HEX8;
-            case 10:
-                return CellType::TET10;
-            case 15:
-                return CellType::PRISM15;
-            case 20:
-                return CellType::HEX20;
+        case 4:
+            return k == 10 ? CellType::TET10 : CellType::TET4;
+        case 6:
+            return k == 15 ? CellType::PRISM15 : CellType::PRISM6;
+        case 8:
+            return k == 20 ? CellType::HEX20 : CellType::HEX8;
+        case 10:
+            return CellType::TET10;
+        case 15:
+            return CellType::PRISM15;
+        case 20:
+            return CellType::HEX20;
         }
     }
     return CellType::INVALID;
@@ -52,28 +52,28 @@ std::size_t nodeCountOf(CellType type)
 {
     switch (type)
     {
-        case CellType::TRI3:
-            return 3;
-        case CellType::TRI6:
-            return 6;
-        case CellType::QUAD4:
-            return 4;
-        case CellType::QUAD8:
-            return 8;
-        case CellType::TET4:
-            return 4;
-        case CellType::TET10:
-            return 10;
-        case CellType::PRISM6:
-            return 6;
-        case CellType::PRISM15:
-            return 15;
-        case CellType::HEX8:
-            return 8;
-        case CellType::HEX20:
-            return 20;
-        default:
-            return 0;
+    case CellType::TRI3:
+        return 3;
+    case CellType::TRI6:
+        return 6;
+    case CellType::QUAD4:
+        return 4;
+    case CellType::QUAD8:
+        return 8;
+    case CellType::TET4:
+        return 4;
+    case CellType::TET10:
+        return 10;
+    case CellType::PRISM6:
+        return 6;
+    case CellType::PRISM15:
+        return 15;
+    case CellType::HEX8:
+        return 8;
+    case CellType::HEX20:
+        return 20;
+    default:
+        return 0;
     }
 }
 
@@ -81,15 +81,15 @@ bool isVolumeKind(CellType type)
 {
     switch (type)
     {
-        case CellType::TET4:
-        case CellType::TET10:
-        case CellType::PRISM6:
-        case CellType::PRISM15:
-        case CellType::HEX8:
-        case CellType::HEX20:
-            return true;
-        default:
-            return false;
+    case CellType::TET4:
+    case CellType::TET10:
+    case CellType::PRISM6:
+    case CellType::PRISM15:
+    case CellType::HEX8:
+    case CellType::HEX20:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -105,7 +105,7 @@ std::int32_t quadraticPartnerNodeCount(int d, std::int32_t n)
         return n * 5 / 2;
     return n;
 }
-}  // namespace
+} // namespace
 
 std::map<std::string, AbaqusElementType> const& abaqusElementTypes()
 {
@@ -144,9 +144,9 @@ std::map<std::string, AbaqusElementType> const& abaqusElementTypes()
         add(CellType::TET4, false, {"C3D4", "C3D4H", "C3D4E", "C3D4P", "C3D4T"});
         add(CellType::PRISM6, false, {"C3D6", "C3D6H", "C3D6E", "C3D6P", "C3D6T"});
         add(CellType::HEX8, false,
-            {"C3D8",   "C3D8H",   "C3D8I",  "C3D8IH",  "C3D8R",   "C3D8RH",  "C3D8S",
-             "C3D8HS", "C3D8E",   "C3D8P",  "C3D8PH",  "C3D8RP",  "C3D8RPH", "C3D8T",
-             "C3D8HT", "C3D8RT",  "C3D8RHT", "C3D8PT", "C3D8PHT", "C3D8RPT", "C3D8RPHT"});
+            {"C3D8",   "C3D8H",  "C3D8I",   "C3D8IH", "C3D8R",   "C3D8RH",  "C3D8S",
+             "C3D8HS", "C3D8E",  "C3D8P",   "C3D8PH", "C3D8RP",  "C3D8RPH", "C3D8T",
+             "C3D8HT", "C3D8RT", "C3D8RHT", "C3D8PT", "C3D8PHT", "C3D8RPT", "C3D8RPHT"});
         add(CellType::TET10, false,
             {"C3D10", "C3D10H", "C3D10I", "C3D10E", "C3D10M", "C3D10MH", "C3D10HS", "C3D10MP",
              "C3D10MPH", "C3D10T", "C3D10MT", "C3D10MHT", "C3D10MPT"});
@@ -184,31 +184,31 @@ unsigned toElementFaceIndex(MeshLib::CellType const cell_type, int const abaqus_
 {
     switch (cell_type)
     {
-        case CellType::HEX8:
-        case CellType::HEX20:
-        case CellType::HEX27:
+    case CellType::HEX8:
+    case CellType::HEX20:
+    case CellType::HEX27:
+    {
+        // Abaqus S1..S6: bottom, top, then the four sides.
+        static constexpr unsigned hex_faces[] = {0, 5, 1, 2, 3, 4};
+        if (abaqus_face < 0 || abaqus_face > 5)
         {
-            // Abaqus S1..S6: bottom, top, then the four sides.
-            static constexpr unsigned hex_faces[] = {0, 5, 1, 2, 3, 4};
-            if (abaqus_face < 0 || abaqus_face > 5)
-            {
-                return no_element_face;
-            }
-            return hex_faces[abaqus_face];
+            return no_element_face;
         }
-        case CellType::PRISM6:
-        case CellType::PRISM15:
-        case CellType::PRISM18:
+        return hex_faces[abaqus_face];
+    }
+    case CellType::PRISM6:
+    case CellType::PRISM15:
+    case CellType::PRISM18:
+    {
+        static constexpr unsigned prism_faces[] = {0, 4, 1, 2, 3};
+        if (abaqus_face < 0 || abaqus_face > 4)
         {
-            static constexpr unsigned prism_faces[] = {0, 4, 1, 2, 3};
-            if (abaqus_face < 0 || abaqus_face > 4)
-            {
-                return no_element_face;
-            }
-            return prism_faces[abaqus_face];
+            return no_element_face;
         }
-        default:
-            return static_cast<unsigned>(abaqus_face);
+        return prism_faces[abaqus_face];
+    }
+    default:
+        return static_cast<unsigned>(abaqus_face);
     }
 }
 
@@ -319,8 +319,8 @@ AbaqusElementType const* findAbaqusElementType(std::string const& type)
     return last_entry;
 }
 
-MeshLib::Element* createElement(std::string const& type,
-                                std::vector<MeshLib::Node*> const& nodes, std::uint64_t id)
+MeshLib::Element* createElement(std::string const& type, std::vector<MeshLib::Node*> const& nodes,
+                                std::uint64_t id)
 {
     auto const* entry = findAbaqusElementType(type);
     if (!entry)

@@ -6,6 +6,8 @@
 // (element creation, tie faces, the project's dimension, order and plane
 // stress notice) reads this catalogue; nothing matches parts of names.
 
+#include "MeshLib/CellType.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -15,23 +17,21 @@
 #include <string_view>
 #include <vector>
 
-#include "MeshLib/CellType.h"
-
 namespace MeshLib
 {
 class Element;
 class Node;
-}  // namespace MeshLib
+} // namespace MeshLib
 
 struct AbaqusElementType
 {
     /// The element kind of the type's own node count (HEX8 for C3D8R,
     /// TET10 for C3D10M, ...).
     MeshLib::CellType kind = MeshLib::CellType::INVALID;
-    std::int32_t dimension = 0;   ///< 2 or 3
-    std::int32_t node_count = 0;  ///< nodes of the type
-    bool quadratic = false;       ///< mid-side nodes
-    bool plane_stress = false;    ///< CPS* types
+    std::int32_t dimension = 0;  ///< 2 or 3
+    std::int32_t node_count = 0; ///< nodes of the type
+    bool quadratic = false;      ///< mid-side nodes
+    bool plane_stress = false;   ///< CPS* types
 };
 
 /// The converted type names (exact, upper case, as the reader stores them).
@@ -76,6 +76,5 @@ std::string_view notConvertedReason(std::string_view type);
 /// A new element (owned by the caller) of the kind the type and the number of
 /// given nodes select, over the first nodes it needs, in the given order.
 /// Null, with a warning, for an unsupported type or node count.
-MeshLib::Element* createElement(std::string const& type,
-                                std::vector<MeshLib::Node*> const& nodes,
+MeshLib::Element* createElement(std::string const& type, std::vector<MeshLib::Node*> const& nodes,
                                 std::uint64_t id);

@@ -1,12 +1,5 @@
 #include "converter/assemble/DomainMesh.h"
 
-#include <algorithm>
-#include <limits>
-#include <optional>
-#include <set>
-#include <unordered_map>
-#include <utility>
-
 #include "BaseLib/Logging.h"
 #include "MeshLib/Elements/Element.h"
 #include "MeshLib/Mesh.h"
@@ -15,6 +8,13 @@
 #include "converter/model/NameLookup.h"
 #include "converter/model/OrderedLookup.h"
 #include "geometry/Vector3.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <utility>
 
 namespace
 {
@@ -31,8 +31,7 @@ NumberMap materialIdsByLabel(std::vector<InpSection> const& sections, InpSetMap 
         auto const set = NameLookup::findNamed(elsets, section.elset, "ELSET");
         if (set == elsets.end())
             continue;
-        auto const material =
-            NameLookup::findNamed(material_index, section.material, "material");
+        auto const material = NameLookup::findNamed(material_index, section.material, "material");
         if (material == material_index.end())
             continue;
         for (auto const label : set->second)
@@ -157,7 +156,7 @@ T const& ownOrPart(T const& own, InpPart const* part, T InpPart::*member)
 {
     return own.empty() && part ? part->*member : own;
 }
-}  // namespace
+} // namespace
 
 MaterialIndex buildMaterialIndexMap(InpModel const& model)
 {
@@ -259,8 +258,7 @@ namespace
 std::unique_ptr<MeshLib::Mesh> buildDomain(InpModel const& model,
                                            std::vector<InpNode> const& deck_nodes,
                                            std::vector<InpElement> const& deck_elements,
-                                           std::string const& mesh_name,
-                                           NumberMap* node_number_map,
+                                           std::string const& mesh_name, NumberMap* node_number_map,
                                            NumberMap* element_number_map, ElementTally* tally)
 {
     ElementTally own_tally;
@@ -386,8 +384,7 @@ std::unique_ptr<MeshLib::Mesh> buildDomain(InpModel const& model,
         auto* created = createElement(element.type, element_nodes, i);
         if (!created)
         {
-            ZEB_WARN("Skipping unsupported element {:d} of type {:s}", element.id,
-                     element.type);
+            ZEB_WARN("Skipping unsupported element {:d} of type {:s}", element.id, element.type);
             skip(element.type, findAbaqusElementType(element.type)
                                    ? std::string_view("too few nodes for the type")
                                    : notConvertedReason(element.type));
@@ -399,8 +396,7 @@ std::unique_ptr<MeshLib::Mesh> buildDomain(InpModel const& model,
         if (flat)
             material_ids.push_back((*flat_material_ids)(element.id));
         else
-            material_ids.push_back(i < combined.material_ids.size() ? combined.material_ids[i]
-                                                                    : 0);
+            material_ids.push_back(i < combined.material_ids.size() ? combined.material_ids[i] : 0);
     }
     flat_material_ids.reset();
 
@@ -477,13 +473,11 @@ std::unique_ptr<MeshLib::Mesh> buildDomain(InpModel const& model,
     return mesh;
 }
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<MeshLib::Mesh> buildDomainMesh(InpModel const& model,
-                                               std::string const& mesh_name,
+std::unique_ptr<MeshLib::Mesh> buildDomainMesh(InpModel const& model, std::string const& mesh_name,
                                                NumberMap* node_number_map,
-                                               NumberMap* element_number_map,
-                                               ElementTally* tally)
+                                               NumberMap* element_number_map, ElementTally* tally)
 {
     return buildDomain(model, model.nodes, model.elements, mesh_name, node_number_map,
                        element_number_map, tally);
@@ -526,8 +520,7 @@ DomainAssembly assembleDomain(InpModel const& model, DeckMesh deck, std::string 
     DomainAssembly assembly;
     assembly.element_types = elementTypesOf(model, deck.elements);
     assembly.material_ids = buildMaterialIndexMap(model);
-    assembly.mesh = buildDomain(model, deck.nodes, deck.elements, mesh_name,
-                                &assembly.node_numbers, &assembly.element_numbers,
-                                &assembly.elements);
+    assembly.mesh = buildDomain(model, deck.nodes, deck.elements, mesh_name, &assembly.node_numbers,
+                                &assembly.element_numbers, &assembly.elements);
     return assembly;
 }

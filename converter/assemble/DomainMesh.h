@@ -4,16 +4,16 @@
 // mesh, instances placed, tied surfaces merged, with the material of every
 // element in the cell property "MaterialIDs".
 
+#include "MeshLib/Mesh.h"
+#include "converter/assemble/TieMerging.h"
+#include "converter/model/InpModel.h"
+#include "converter/model/NumberMap.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "MeshLib/Mesh.h"
-#include "converter/model/NumberMap.h"
-#include "converter/model/InpModel.h"
-#include "converter/assemble/TieMerging.h"
 
 /// Every material name of the model, in name order, numbered from 0.
 std::map<std::string, std::int32_t> buildMaterialIndexMap(InpModel const& model);
@@ -40,11 +40,10 @@ using ElementTally = std::map<std::string, ElementTypeCount>;
 /// deck has no usable mesh. The maps, when given, receive global node
 /// (element) number -> index in the mesh; the tally, when given, counts the
 /// elements converted and skipped per type.
-std::unique_ptr<MeshLib::Mesh> buildDomainMesh(
-    InpModel const& model, std::string const& mesh_name,
-    NumberMap* node_number_map,
-    NumberMap* element_number_map,
-    ElementTally* tally = nullptr);
+std::unique_ptr<MeshLib::Mesh> buildDomainMesh(InpModel const& model, std::string const& mesh_name,
+                                               NumberMap* node_number_map,
+                                               NumberMap* element_number_map,
+                                               ElementTally* tally = nullptr);
 
 /// The node and element lists of a deck without instances, taken out of the
 /// model for the assembly, which owns them until the domain is built.

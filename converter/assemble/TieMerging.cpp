@@ -1,9 +1,9 @@
 #include "converter/assemble/TieMerging.h"
 
 #include "BaseLib/Logging.h"
-#include "converter/model/NameLookup.h"
 #include "converter/assemble/AbaqusElementTypes.h"
 #include "converter/export/SurfaceSubMesh.h"
+#include "converter/model/NameLookup.h"
 
 #include <algorithm>
 #include <array>
@@ -69,10 +69,7 @@ struct Box
         }
     }
     /// Length of the diagonal, without overflow in the squares.
-    double diagonal() const
-    {
-        return std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
-    }
+    double diagonal() const { return std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]); }
 };
 
 struct CellKey
@@ -217,8 +214,7 @@ std::vector<std::uint64_t> resolveTieElementSet(InpModel const& model, CombinedM
             it != model.assembly_elsets.end())
         {
             auto const offset_it = element_offsets.find(it->second.instance);
-            std::uint64_t const offset =
-                offset_it == element_offsets.end() ? 0 : offset_it->second;
+            std::uint64_t const offset = offset_it == element_offsets.end() ? 0 : offset_it->second;
             for (auto const x : it->second.ids)
                 positions.push_back(offset + x - 1);
             return positions;

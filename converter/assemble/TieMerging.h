@@ -4,6 +4,9 @@
 // node close enough is replaced by the nearest such master, so that tied
 // instances share their nodes in the domain mesh.
 
+#include "converter/model/InpModel.h"
+#include "converter/model/SetResolution.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -12,17 +15,14 @@
 #include <utility>
 #include <vector>
 
-#include "converter/model/InpModel.h"
-#include "converter/model/SetResolution.h"
-
 /// The deck's mesh in one global numbering, before mesh nodes and elements
 /// exist. Node and element numbers are the 1-based positions in the lists
 /// (with instances) or the deck's own labels (without).
 struct CombinedMesh
 {
-    std::vector<InpNode> nodes;        ///< `id` = global node number
-    std::vector<InpElement> elements;  ///< `id` = global element number, `nodes` global node numbers
-    std::vector<std::int32_t> material_ids;  ///< one per element
+    std::vector<InpNode> nodes;       ///< `id` = global node number
+    std::vector<InpElement> elements; ///< `id` = global element number, `nodes` global node numbers
+    std::vector<std::int32_t> material_ids; ///< one per element
     /// One per element: the first node label of the element that its
     /// instance does not define. Such an element has an empty `nodes` list
     /// and is not turned into a mesh element.
@@ -47,8 +47,7 @@ std::string unusableTieTolerance(std::vector<InpNode> const& nodes,
 
 /// 0-based positions in the combined element list of an element set
 /// (assembly set, combined instance set, model set).
-std::vector<std::uint64_t> resolveTieElementSet(InpModel const& model,
-                                                CombinedMesh const& combined,
+std::vector<std::uint64_t> resolveTieElementSet(InpModel const& model, CombinedMesh const& combined,
                                                 OffsetMap const& element_offsets,
                                                 std::string const& name);
 
@@ -58,8 +57,7 @@ std::vector<std::uint64_t> resolveTieElementSet(InpModel const& model,
 /// face (abaqusFaceNodes), for the kind the element becomes in the domain:
 /// corners and, for quadratic kinds, mid-side nodes; only the node labels
 /// the element has are read.
-std::set<std::uint64_t> collectSurfaceNodes(InpModel const& model,
-                                            CombinedMesh const& combined,
+std::set<std::uint64_t> collectSurfaceNodes(InpModel const& model, CombinedMesh const& combined,
                                             OffsetMap const& element_offsets,
                                             std::string const& name);
 
@@ -74,15 +72,15 @@ std::set<std::uint64_t> collectSurfaceNodes(InpModel const& model,
 /// exceeds a bound linear in the slave count (the tolerance is far coarser
 /// than the spacing of the masters), or the tolerance is not finite, the
 /// result is empty: no pairing is given rather than a quadratic search.
-std::optional<std::vector<std::pair<std::uint64_t, std::uint64_t>>> pairTiedNodes(
-    std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& slaves,
-    std::set<std::uint64_t> const& masters, double tolerance);
+std::optional<std::vector<std::pair<std::uint64_t, std::uint64_t>>>
+pairTiedNodes(std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& slaves,
+              std::set<std::uint64_t> const& masters, double tolerance);
 
 /// Merges the tied surfaces of every tie of the model into `combined`:
 /// element node references are redirected, merged nodes removed and
 /// collapsed elements dropped. Each tie has its own tolerance; a tie whose
-/// tolerance cannot be used is not applied (warning naming it). Returns slave number -> number of the node
-/// that replaces it (always a node that stays). Chains of merges are
-/// followed to their end; in a cycle the smallest number stays.
+/// tolerance cannot be used is not applied (warning naming it). Returns slave number -> number of
+/// the node that replaces it (always a node that stays). Chains of merges are followed to their
+/// end; in a cycle the smallest number stays.
 std::map<std::uint64_t, std::uint64_t> mergeTiedNodes(InpModel const& model,
                                                       CombinedMesh& combined);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "converter/model/NumberMap.h"
 #include "converter/model/InpModel.h"
+#include "converter/model/NumberMap.h"
 
 #include <cstdint>
 #include <map>
@@ -12,7 +12,7 @@ namespace MeshLib
 {
 class Mesh;
 class VtuCells;
-}
+} // namespace MeshLib
 
 /// What the domain export wrote.
 struct DomainExportResult

@@ -139,16 +139,16 @@ private:
     {
         switch (mesh.source)
         {
-            case MeshSource::NodeSet:
-                return fmt::format("node set '{:s}'", mesh.set);
-            case MeshSource::ElementSet:
-                return fmt::format("the volume of element set '{:s}'", mesh.set);
-            case MeshSource::Surface:
-                return fmt::format("surface '{:s}'", mesh.set);
-            case MeshSource::AllNodes:
-                return "the nodal temperatures";
-            case MeshSource::BodyFlux:
-                return fmt::format("the body flux on element set '{:s}'", mesh.set);
+        case MeshSource::NodeSet:
+            return fmt::format("node set '{:s}'", mesh.set);
+        case MeshSource::ElementSet:
+            return fmt::format("the volume of element set '{:s}'", mesh.set);
+        case MeshSource::Surface:
+            return fmt::format("surface '{:s}'", mesh.set);
+        case MeshSource::AllNodes:
+            return "the nodal temperatures";
+        case MeshSource::BodyFlux:
+            return fmt::format("the body flux on element set '{:s}'", mesh.set);
         }
         return mesh.name;
     }
@@ -210,8 +210,7 @@ namespace
 /// and "instance.set" for the sets of every instance and of its part.
 std::set<std::string> everySet(InpModel const& model, InpSetMap InpModel::*model_sets,
                                std::map<std::string, InpAssemblySet> InpModel::*assembly_sets,
-                               InpSetMap InpInstance::*instance_sets,
-                               InpSetMap InpPart::*part_sets)
+                               InpSetMap InpInstance::*instance_sets, InpSetMap InpPart::*part_sets)
 {
     std::set<std::string> names;
     for (auto const& [name, set] : model.*model_sets)
@@ -283,16 +282,15 @@ ExportPlan planExport(InpModel const& model, std::string const& stem, bool all_s
         for (std::size_t i = 0; i < step.cloads.size(); ++i)
         {
             auto const& load = step.cloads[i];
-            node_sets[load.target].push_back(
-                {{ConditionKind::Cload, s + 1, i},
-                 fmt::format("*CLOAD on '{:s}', DOF {:d}{:s}", load.target, load.dof,
-                             stepText(s + 1))});
+            node_sets[load.target].push_back({{ConditionKind::Cload, s + 1, i},
+                                              fmt::format("*CLOAD on '{:s}', DOF {:d}{:s}",
+                                                          load.target, load.dof, stepText(s + 1))});
         }
     }
     for (auto const& [name, conditions] : node_sets)
     {
-        std::size_t const mesh = planner.mesh(MeshSource::NodeSet, name,
-                                              MeshNames::nodeSetMeshName(stem, name), false);
+        std::size_t const mesh =
+            planner.mesh(MeshSource::NodeSet, name, MeshNames::nodeSetMeshName(stem, name), false);
         for (auto const& [ref, text] : conditions)
             planner.use(mesh, ref, text);
     }
@@ -321,9 +319,9 @@ ExportPlan planExport(InpModel const& model, std::string const& stem, bool all_s
         for (std::size_t i = 0; i < sfilms.size(); ++i)
         {
             auto const& film = sfilms[i];
-            std::size_t const mesh = planner.mesh(
-                MeshSource::Surface, film.target, MeshNames::surfaceMeshName(stem, film.target),
-                false);
+            std::size_t const mesh =
+                planner.mesh(MeshSource::Surface, film.target,
+                             MeshNames::surfaceMeshName(stem, film.target), false);
             planner.use(mesh, {ConditionKind::Sfilm, s + 1, i},
                         fmt::format("*SFILM on '{:s}'{:s}", film.target, stepText(s + 1)));
         }
@@ -349,9 +347,9 @@ ExportPlan planExport(InpModel const& model, std::string const& stem, bool all_s
             std::size_t const mesh =
                 planner.derivedSurface(MeshNames::dloadSurfaceName(load.elset, load.load_type),
                                        load.elset, std::string("S").append(label, 1));
-            planner.use(mesh, {ConditionKind::Dload, s + 1, i},
-                        fmt::format("*DLOAD {:s} on '{:s}'{:s}", label, load.elset,
-                                    stepText(s + 1)));
+            planner.use(
+                mesh, {ConditionKind::Dload, s + 1, i},
+                fmt::format("*DLOAD {:s} on '{:s}'{:s}", label, load.elset, stepText(s + 1)));
         }
     }
 
@@ -375,9 +373,9 @@ ExportPlan planExport(InpModel const& model, std::string const& stem, bool all_s
                 fmt::format("*FILM {:s} on '{:s}'{:s}", film.face, film.target, stepText(s + 1));
             std::size_t const mesh =
                 face.size() < 2 || face.front() != 'F'
-                    ? planner.skipped(MeshNames::surfaceMeshName(stem, surface_name),
-                                      fmt::format("the face label '{:s}' is not one of F1, F2, ...",
-                                                  film.face))
+                    ? planner.skipped(
+                          MeshNames::surfaceMeshName(stem, surface_name),
+                          fmt::format("the face label '{:s}' is not one of F1, F2, ...", film.face))
                     : planner.derivedSurface(surface_name, film.target,
                                              std::string("S").append(face, 1));
             planner.use(mesh, {ConditionKind::Film, s + 1, i}, text);
@@ -401,15 +399,14 @@ ExportPlan planExport(InpModel const& model, std::string const& stem, bool all_s
             }
             else if (label.size() >= 2 && label.front() == 'S')
             {
-                mesh = planner.derivedSurface(MeshNames::dfluxSurfaceName(flux.elset,
-                                                                          flux.load_type),
-                                              flux.elset, label);
+                mesh = planner.derivedSurface(
+                    MeshNames::dfluxSurfaceName(flux.elset, flux.load_type), flux.elset, label);
             }
             else
             {
                 mesh = planner.skipped(
-                    MeshNames::surfaceMeshName(stem, MeshNames::dfluxSurfaceName(flux.elset,
-                                                                                 flux.load_type)),
+                    MeshNames::surfaceMeshName(
+                        stem, MeshNames::dfluxSurfaceName(flux.elset, flux.load_type)),
                     fmt::format("the label '{:s}' is neither BF, BFNU nor a face (S1, S2, ...)",
                                 label));
             }
@@ -427,15 +424,15 @@ std::string describeState(PlannedMesh const& mesh)
 {
     switch (mesh.state)
     {
-        case MeshState::Planned:
-            return "it was not made";
-        case MeshState::Written:
-            return "written";
-        case MeshState::EmptySelection:
-        case MeshState::UnknownSet:
-        case MeshState::SkippedLabel:
-        case MeshState::WriteFailed:
-            return mesh.reason;
+    case MeshState::Planned:
+        return "it was not made";
+    case MeshState::Written:
+        return "written";
+    case MeshState::EmptySelection:
+    case MeshState::UnknownSet:
+    case MeshState::SkippedLabel:
+    case MeshState::WriteFailed:
+        return mesh.reason;
     }
     return mesh.reason;
 }

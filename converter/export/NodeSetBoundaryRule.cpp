@@ -1,14 +1,14 @@
 #include "converter/export/NodeSetBoundaryRule.h"
 
+#include "MeshLib/Elements/Element.h"
+#include "MeshLib/Mesh.h"
+#include "MeshLib/Node.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <map>
 #include <set>
 #include <utility>
-
-#include "MeshLib/Elements/Element.h"
-#include "MeshLib/Mesh.h"
-#include "MeshLib/Node.h"
 
 namespace
 {
@@ -21,28 +21,28 @@ MeshLib::CellType faceKind(std::size_t n, unsigned d)
     using MeshLib::CellType;
     switch (n)
     {
-        case 2:
-            return CellType::LINE2;
-        case 3:
-            return d == 3 ? CellType::TRI3 : CellType::LINE3;
-        case 4:
-            return CellType::QUAD4;
-        case 6:
-            return d == 3 ? CellType::TRI6 : CellType::INVALID;
-        case 8:
-            return CellType::QUAD8;
-        default:
-            return CellType::INVALID;
+    case 2:
+        return CellType::LINE2;
+    case 3:
+        return d == 3 ? CellType::TRI3 : CellType::LINE3;
+    case 4:
+        return CellType::QUAD4;
+    case 6:
+        return d == 3 ? CellType::TRI6 : CellType::INVALID;
+    case 8:
+        return CellType::QUAD8;
+    default:
+        return CellType::INVALID;
     }
 }
 
 /// A candidate face of step 2.
 struct Candidate
 {
-    Nodes nodes;                        ///< of the first element that has it
-    std::vector<std::size_t> elements;  ///< every element that has it, in order
+    Nodes nodes;                       ///< of the first element that has it
+    std::vector<std::size_t> elements; ///< every element that has it, in order
 };
-}  // namespace
+} // namespace
 
 std::optional<NodeSetBoundary> nodeSetBoundaryRule(MeshLib::Mesh const& domain,
                                                    std::vector<std::uint64_t> const& node_indices)
@@ -107,7 +107,7 @@ std::optional<NodeSetBoundary> nodeSetBoundaryRule(MeshLib::Mesh const& domain,
     };
 
     // 4. (std::map orders its keys lexicographically, prefixes first.)
-    std::vector<std::pair<Nodes, std::uint64_t>> kept;  // nodes, bulk element
+    std::vector<std::pair<Nodes, std::uint64_t>> kept; // nodes, bulk element
     for (auto const& [key, candidate] : candidates)
     {
         auto const& elements = candidate.elements;
@@ -116,8 +116,7 @@ std::optional<NodeSetBoundary> nodeSetBoundaryRule(MeshLib::Mesh const& domain,
             continue;
         }
         auto const region = std::find_if(elements.begin(), elements.end(), is_region_element);
-        kept.emplace_back(candidate.nodes,
-                          region != elements.end() ? *region : elements.front());
+        kept.emplace_back(candidate.nodes, region != elements.end() ? *region : elements.front());
     }
 
     NodeSetBoundary mesh;

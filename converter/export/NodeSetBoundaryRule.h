@@ -51,11 +51,11 @@
 // faces; a set covering a volume yields the hull of that volume and its
 // inner nodes as points, so that every node of the set is in the mesh.
 
+#include "MeshLib/CellType.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-#include "MeshLib/CellType.h"
 
 namespace MeshLib
 {

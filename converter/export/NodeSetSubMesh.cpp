@@ -1,16 +1,5 @@
 #include "converter/export/NodeSetSubMesh.h"
 
-#include <algorithm>
-#include <array>
-#include <atomic>
-#include <cassert>
-#include <cstddef>
-#include <cstdint>
-#include <memory>
-#include <optional>
-#include <span>
-#include <vector>
-
 #include "BaseLib/InParts.h"
 #include "BaseLib/Logging.h"
 #include "MeshLib/Elements/Element.h"
@@ -24,6 +13,17 @@
 #include "MeshLib/VtkZEBEnum.h"
 #include "converter/export/SubMeshCommon.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
 namespace
 {
 using SubMesh::FaceKey;
@@ -31,7 +31,7 @@ using SubMesh::FaceKey;
 /// A face or edge of a domain element: the element's index and the face
 /// index, packed into one word. References order by element, then face.
 using FaceRef = std::uint64_t;
-constexpr unsigned face_bits = 3;  // at most 6 faces or 4 edges
+constexpr unsigned face_bits = 3; // at most 6 faces or 4 edges
 FaceRef packFace(std::size_t element, unsigned face)
 {
     return (static_cast<std::uint64_t>(element) << face_bits) | face;
@@ -49,9 +49,9 @@ unsigned faceOf(FaceRef ref)
 /// valid set nodes in ascending order.
 struct NodeSet
 {
-    std::vector<std::uint8_t> member;  // per domain node
-    std::vector<std::uint64_t> nodes;  // ascending, distinct, valid
-    bool every_node = false;           // every domain node is in the set
+    std::vector<std::uint8_t> member; // per domain node
+    std::vector<std::uint64_t> nodes; // ascending, distinct, valid
+    bool every_node = false;          // every domain node is in the set
 
     NodeSet(std::vector<std::uint64_t> const& node_indices, std::size_t node_count)
         : member(node_count, 0)
@@ -84,10 +84,10 @@ struct BoundaryLayout
 {
     unsigned count = 0;
     unsigned dimension = 0;
-    unsigned corner_count = 0;  // the element's base nodes
+    unsigned corner_count = 0; // the element's base nodes
     std::array<unsigned, 6> base{};
-    std::array<std::array<std::uint8_t, 4>, 6> corner_index{};  // of each face's corners
-    std::array<std::uint8_t, 6> corners_of_face{};  // bit j: element corner j
+    std::array<std::array<std::uint8_t, 4>, 6> corner_index{}; // of each face's corners
+    std::array<std::uint8_t, 6> corners_of_face{};             // bit j: element corner j
 };
 
 class BoundaryLayouts
@@ -133,7 +133,7 @@ private:
 struct KeptFace
 {
     std::uint64_t bulk_element;
-    std::uint32_t node_count;  // of its domain nodes, which KeptFaces::nodes lists
+    std::uint32_t node_count; // of its domain nodes, which KeptFaces::nodes lists
 };
 
 /// Kept faces with their domain nodes, face after face. A face's nodes are
@@ -191,8 +191,8 @@ public:
     }
 
 private:
-    void collectRun(std::span<std::uint64_t const> nodes, KeptFaces& kept,
-                    std::size_t& dropped, std::span<std::uint64_t> first_element)
+    void collectRun(std::span<std::uint64_t const> nodes, KeptFaces& kept, std::size_t& dropped,
+                    std::span<std::uint64_t> first_element)
     {
         first_ = nodes.front();
         last_ = nodes.back();
@@ -228,8 +228,8 @@ private:
         {
             return consecutive
                        ? n - first_
-                       : static_cast<std::size_t>(
-                             std::lower_bound(nodes.begin(), nodes.end(), n) - nodes.begin());
+                       : static_cast<std::size_t>(std::lower_bound(nodes.begin(), nodes.end(), n) -
+                                                  nodes.begin());
         };
         bucket_start_.assign(nodes.size() + 1, 0);
         for (auto const& c : candidates_)
@@ -253,8 +253,8 @@ private:
 
         for (std::size_t b = 0; b < nodes.size(); ++b)
         {
-            auto const bucket =
-                std::span(order_).subspan(bucket_start_[b], bucket_start_[b + 1] - bucket_start_[b]);
+            auto const bucket = std::span(order_).subspan(bucket_start_[b],
+                                                          bucket_start_[b + 1] - bucket_start_[b]);
             // Key order; faces of one key stay in the order of their
             // elements, then face indices. Every key of the bucket starts
             // with the bucket's node.
@@ -310,8 +310,8 @@ private:
     {
         auto const* const nodes = e.getNodes();
         std::array<std::uint64_t, 8> corner{};
-        unsigned ruled_out = 0;  // bit j: corner j is not in the set or below the run
-        unsigned in_run = 0;     // bit j: corner j is not above the run
+        unsigned ruled_out = 0; // bit j: corner j is not in the set or below the run
+        unsigned in_run = 0;    // bit j: corner j is not above the run
         for (unsigned j = 0; j < layout.corner_count; ++j)
         {
             std::uint64_t const id = nodes[j]->getID();
@@ -376,8 +376,7 @@ private:
     }
 
     /// Decides one group: the candidates (indices, in key order) of one key.
-    void decide(std::span<std::uint32_t const> group, KeptFaces& kept,
-                std::size_t& dropped)
+    void decide(std::span<std::uint32_t const> group, KeptFaces& kept, std::size_t& dropped)
     {
         auto const ref = [this](std::uint32_t const c) { return candidates_[c].second; };
         if (set_.every_node && group.size() >= 2)
@@ -426,7 +425,7 @@ private:
     // Per element: the last run that read it.
     std::vector<std::uint32_t> seen_in_;
     std::uint32_t run_ = 0;
-    std::uint64_t first_ = 0;  // the run's first and last set node
+    std::uint64_t first_ = 0; // the run's first and last set node
     std::uint64_t last_ = 0;
     std::vector<Candidate> candidates_;
     std::vector<std::uint32_t> order_;
@@ -457,24 +456,23 @@ std::vector<InteriorNode> interiorNodes(MeshLib::Mesh const& domain, NodeSet con
     std::size_t const count = set.nodes.size();
     std::size_t const parts = BaseLib::partsFor(count);
     std::vector<std::vector<InteriorNode>> part_interior(parts);
-    BaseLib::runInParts(
-        parts,
-        [&](std::size_t const p)
-        {
-            auto const begin = BaseLib::partBegin(count, parts, p);
-            auto const end = BaseLib::partBegin(count, parts, p + 1);
-            // Room for every node of the part; the first part's list takes
-            // the others' in the end. Room not used is never touched.
-            part_interior[p].reserve(p == 0 ? count : end - begin);
-            for (std::size_t i = begin; i < end; ++i)
-            {
-                auto const n = set.nodes[i];
-                if (on_face[n] == 0)
-                {
-                    part_interior[p].push_back({n, first_element[i]});
-                }
-            }
-        });
+    BaseLib::runInParts(parts,
+                        [&](std::size_t const p)
+                        {
+                            auto const begin = BaseLib::partBegin(count, parts, p);
+                            auto const end = BaseLib::partBegin(count, parts, p + 1);
+                            // Room for every node of the part; the first part's list takes
+                            // the others' in the end. Room not used is never touched.
+                            part_interior[p].reserve(p == 0 ? count : end - begin);
+                            for (std::size_t i = begin; i < end; ++i)
+                            {
+                                auto const n = set.nodes[i];
+                                if (on_face[n] == 0)
+                                {
+                                    part_interior[p].push_back({n, first_element[i]});
+                                }
+                            }
+                        });
     auto interior = std::move(part_interior.front());
     for (std::size_t p = 1; p < parts; ++p)
     {
@@ -496,8 +494,7 @@ struct NodeSetMeshItems final : MeshLib::Mesh::ItemStorage
 /// The mesh of the kept faces followed by point elements on the interior
 /// set nodes; with `cells`, its VTK cell arrays too.
 std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
-                                                std::string const& name,
-                                                KeptFaces const& kept,
+                                                std::string const& name, KeptFaces const& kept,
                                                 std::vector<InteriorNode> const& interior,
                                                 std::shared_ptr<MeshLib::VtuCells const>* cells)
 {
@@ -520,10 +517,9 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
     }
     if (!interior.empty())
     {
-        ZEB_INFO(
-            "Sub-mesh '{:s}': adding {:d} interior node-set nodes as vertex "
-            "elements (Dirichlet completeness).",
-            name, interior.size());
+        ZEB_INFO("Sub-mesh '{:s}': adding {:d} interior node-set nodes as vertex "
+                 "elements (Dirichlet completeness).",
+                 name, interior.size());
     }
 
     auto items = std::make_unique<NodeSetMeshItems>();
@@ -542,10 +538,10 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
     elements.reserve(kept.faces.size() + interior.size());
     bulk_element_ids.reserve(kept.faces.size() + interior.size());
     std::vector<MeshLib::Node*> face_node_pointers;
-    std::vector<unsigned char> face_types;  // VTK's, of the faces made
+    std::vector<unsigned char> face_types; // VTK's, of the faces made
     face_types.reserve(kept.faces.size());
     bool every_face_made = true;
-    unsigned mesh_dimension = 0;  // a mesh of points only has dimension 0
+    unsigned mesh_dimension = 0; // a mesh of points only has dimension 0
     std::size_t face_start = 0;
     for (auto const& face : kept.faces)
     {
@@ -558,8 +554,7 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
         auto element = SubMesh::createFaceElement(face_node_pointers, dimension);
         if (!element)
         {
-            ZEB_WARN("Unsupported boundary face with {:d} nodes",
-                     face_node_pointers.size());
+            ZEB_WARN("Unsupported boundary face with {:d} nodes", face_node_pointers.size());
             every_face_made = false;
             continue;
         }
@@ -579,8 +574,7 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
     std::optional<MeshLib::VtuCellsBuilder> cell_arrays;
     if (cells != nullptr && every_face_made)
     {
-        cell_arrays.emplace(first_point + interior.size(),
-                            face_nodes.size() + interior.size());
+        cell_arrays.emplace(first_point + interior.size(), face_nodes.size() + interior.size());
         auto* const offsets = cell_arrays->offsets();
         auto* const connectivity = cell_arrays->connectivity();
         std::copy(face_types.begin(), face_types.end(), cell_arrays->types());
@@ -605,37 +599,35 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
         auto const size = BaseLib::partBegin(interior.size(), parts, p + 1) -
                           BaseLib::partBegin(interior.size(), parts, p);
         items->node_blocks.push_back(std::make_unique<MeshLib::ItemArray<MeshLib::Node>>(size));
-        items->point_blocks.push_back(
-            std::make_unique<MeshLib::ItemArray<MeshLib::Point>>(size));
+        items->point_blocks.push_back(std::make_unique<MeshLib::ItemArray<MeshLib::Point>>(size));
     }
-    BaseLib::runInParts(
-        parts,
-        [&](std::size_t const p)
-        {
-            auto& node_block = *items->node_blocks[p + 1];
-            auto& point_block = *items->point_blocks[p];
-            for (std::size_t i = BaseLib::partBegin(interior.size(), parts, p);
-                 i < BaseLib::partBegin(interior.size(), parts, p + 1); ++i)
-            {
-                auto* const node =
-                    node_block.emplace(domain.getNode(interior[i].node)->asArray());
-                node->setID(first_interior + i);
-                nodes[first_interior + i] = node;
-                auto* const point = point_block.emplace(std::array{node});
-                point->setID(first_point + i);
-                elements[first_point + i] = point;
-                bulk_element_ids[first_point + i] = interior[i].bulk_element;
-                if (cell_arrays)
-                {
-                    using Index = MeshLib::VtuCellsBuilder::Index;
-                    cell_arrays->offsets()[first_point + i] =
-                        static_cast<Index>(face_nodes.size() + i);
-                    cell_arrays->connectivity()[face_nodes.size() + i] =
-                        static_cast<Index>(first_interior + i);
-                    cell_arrays->types()[first_point + i] = point_type;
-                }
-            }
-        });
+    BaseLib::runInParts(parts,
+                        [&](std::size_t const p)
+                        {
+                            auto& node_block = *items->node_blocks[p + 1];
+                            auto& point_block = *items->point_blocks[p];
+                            for (std::size_t i = BaseLib::partBegin(interior.size(), parts, p);
+                                 i < BaseLib::partBegin(interior.size(), parts, p + 1); ++i)
+                            {
+                                auto* const node =
+                                    node_block.emplace(domain.getNode(interior[i].node)->asArray());
+                                node->setID(first_interior + i);
+                                nodes[first_interior + i] = node;
+                                auto* const point = point_block.emplace(std::array{node});
+                                point->setID(first_point + i);
+                                elements[first_point + i] = point;
+                                bulk_element_ids[first_point + i] = interior[i].bulk_element;
+                                if (cell_arrays)
+                                {
+                                    using Index = MeshLib::VtuCellsBuilder::Index;
+                                    cell_arrays->offsets()[first_point + i] =
+                                        static_cast<Index>(face_nodes.size() + i);
+                                    cell_arrays->connectivity()[face_nodes.size() + i] =
+                                        static_cast<Index>(first_interior + i);
+                                    cell_arrays->types()[first_point + i] = point_type;
+                                }
+                            }
+                        });
     if (cell_arrays)
     {
         cell_arrays->offsets()[first_point + interior.size()] =
@@ -660,14 +652,13 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
     return mesh;
 }
 
-std::unique_ptr<MeshLib::Mesh> createVertexSubMesh(
-    MeshLib::Mesh const& domain, std::string const& name,
-    std::vector<std::uint64_t> const& node_indices)
+std::unique_ptr<MeshLib::Mesh> createVertexSubMesh(MeshLib::Mesh const& domain,
+                                                   std::string const& name,
+                                                   std::vector<std::uint64_t> const& node_indices)
 {
-    ZEB_INFO(
-        "No boundary faces for sub-mesh '{:s}' ({:d} nodes). Creating vertex "
-        "sub-mesh for Dirichlet BC.",
-        name, node_indices.size());
+    ZEB_INFO("No boundary faces for sub-mesh '{:s}' ({:d} nodes). Creating vertex "
+             "sub-mesh for Dirichlet BC.",
+             name, node_indices.size());
 
     std::vector<std::uint64_t> bulk_node_ids;
     for (auto const i : node_indices)
@@ -690,10 +681,10 @@ std::unique_ptr<MeshLib::Mesh> createVertexSubMesh(
     {
         elements.push_back(SubMesh::createPointElement(node.get()));
     }
-    return SubMesh::buildSubMesh(name, std::move(nodes), std::move(elements),
-                                 bulk_node_ids, nullptr);
+    return SubMesh::buildSubMesh(name, std::move(nodes), std::move(elements), bulk_node_ids,
+                                 nullptr);
 }
-}  // namespace
+} // namespace
 
 struct NodeSetFaces::Data
 {
@@ -704,7 +695,7 @@ struct NodeSetFaces::Data
 
     MeshLib::Mesh const& domain;
     bool use_faces = false;
-    bool searched = false;  // faces (3D) or edges (2D) are looked for
+    bool searched = false; // faces (3D) or edges (2D) are looked for
 
     // While collecting: the set, and the set's nodes in consecutive parts,
     // each taken by one collect() call and collected on its own.
@@ -713,12 +704,12 @@ struct NodeSetFaces::Data
     std::atomic<std::size_t> next_part{0};
     std::vector<KeptFaces> part_kept;
     std::vector<std::size_t> part_dropped;
-    std::vector<std::uint64_t> first_element;  // of each set node
+    std::vector<std::uint64_t> first_element; // of each set node
 
     // The result.
     KeptFaces kept;
     std::size_t dropped = 0;
-    std::vector<InteriorNode> interior;  // when some face is kept
+    std::vector<InteriorNode> interior; // when some face is kept
 };
 
 NodeSetFaces::NodeSetFaces(MeshLib::Mesh const& domain,
@@ -780,15 +771,15 @@ void NodeSetFaces::finish()
     {
         d.interior = interiorNodes(d.domain, d.set, d.kept, d.first_element);
     }
-    d.set = NodeSet({}, 0);  // only the result is needed from here on
+    d.set = NodeSet({}, 0); // only the result is needed from here on
     std::vector<std::uint64_t>().swap(d.first_element);
 }
 
 NodeSetFaces::~NodeSetFaces() = default;
 
-std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(
-    MeshLib::Mesh const& domain, std::string const& name,
-    std::vector<std::uint64_t> const& node_indices)
+std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(MeshLib::Mesh const& domain,
+                                                    std::string const& name,
+                                                    std::vector<std::uint64_t> const& node_indices)
 {
     if (node_indices.empty())
     {
@@ -801,10 +792,11 @@ std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(
     return createNodeSetSubMesh(domain, name, node_indices, faces);
 }
 
-std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(
-    MeshLib::Mesh const& domain, std::string const& name,
-    std::vector<std::uint64_t> const& node_indices, NodeSetFaces const& faces,
-    std::shared_ptr<MeshLib::VtuCells const>* cells)
+std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(MeshLib::Mesh const& domain,
+                                                    std::string const& name,
+                                                    std::vector<std::uint64_t> const& node_indices,
+                                                    NodeSetFaces const& faces,
+                                                    std::shared_ptr<MeshLib::VtuCells const>* cells)
 {
     if (node_indices.empty())
     {
@@ -817,10 +809,9 @@ std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(
     {
         if (data.dropped > 0)
         {
-            ZEB_INFO(
-                "Sub-mesh '{:s}': dropped {:d} duplicated/interior faces of the "
-                "volume node-set region (kept {:d} unique faces).",
-                name, data.dropped, data.kept.faces.size());
+            ZEB_INFO("Sub-mesh '{:s}': dropped {:d} duplicated/interior faces of the "
+                     "volume node-set region (kept {:d} unique faces).",
+                     name, data.dropped, data.kept.faces.size());
         }
         if (!data.kept.faces.empty())
         {

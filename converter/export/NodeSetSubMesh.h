@@ -16,7 +16,7 @@ namespace MeshLib
 {
 class Mesh;
 class VtuCells;
-}
+} // namespace MeshLib
 
 /// The faces or edges a node set's boundary mesh is made of: the first half
 /// of createNodeSetSubMesh(), which logs nothing. It only reads the domain,
@@ -51,14 +51,14 @@ private:
 /// order, repetitions allowed, indices beyond the domain ignored). Carries
 /// bulk_node_ids, and bulk_element_ids unless it is a vertex mesh. None when
 /// nothing can be made.
-std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(
-    MeshLib::Mesh const& domain, std::string const& name,
-    std::vector<std::uint64_t> const& node_indices);
+std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(MeshLib::Mesh const& domain,
+                                                    std::string const& name,
+                                                    std::vector<std::uint64_t> const& node_indices);
 
 /// The same from faces collected (and finished) beforehand for the same
 /// domain and nodes. With `cells`, a mesh of faces and points also gets its
 /// VTK cell arrays there, listed while it is built (see MeshLib::VtuCells).
-std::unique_ptr<MeshLib::Mesh> createNodeSetSubMesh(
-    MeshLib::Mesh const& domain, std::string const& name,
-    std::vector<std::uint64_t> const& node_indices, NodeSetFaces const& faces,
-    std::shared_ptr<MeshLib::VtuCells const>* cells = nullptr);
+std::unique_ptr<MeshLib::Mesh>
+createNodeSetSubMesh(MeshLib::Mesh const& domain, std::string const& name,
+                     std::vector<std::uint64_t> const& node_indices, NodeSetFaces const& faces,
+                     std::shared_ptr<MeshLib::VtuCells const>* cells = nullptr);

@@ -1,18 +1,18 @@
 #include "converter/export/SubMeshCommon.h"
 
-#include <array>
-#include <utility>
-
 #include "MeshLib/Elements/Elements.h"
 #include "MeshLib/Mesh.h"
 #include "MeshLib/MeshItemType.h"
 #include "MeshLib/Node.h"
 #include "MeshLib/Utils/addPropertyToMesh.h"
 
+#include <array>
+#include <utility>
+
 namespace SubMesh
 {
-std::span<unsigned const> boundaryNodeIndices(MeshLib::Element const& element,
-                                              bool const use_faces, unsigned const i)
+std::span<unsigned const> boundaryNodeIndices(MeshLib::Element const& element, bool const use_faces,
+                                              unsigned const i)
 {
     return use_faces ? element.getFaceNodeIndices(i) : element.getEdgeNodeIndices(i);
 }
@@ -42,8 +42,7 @@ FaceKey makeFaceKey(MeshLib::Node const* const* nodes, std::span<unsigned const>
     return key;
 }
 
-FaceKey makeFaceKey(MeshLib::Element const& element, bool const use_faces,
-                    unsigned const i)
+FaceKey makeFaceKey(MeshLib::Element const& element, bool const use_faces, unsigned const i)
 {
     return makeFaceKey(element.getNodes(), boundaryNodeIndices(element, use_faces, i),
                        boundaryBaseNodeCount(element, use_faces, i));
@@ -58,30 +57,30 @@ std::unique_ptr<MeshLib::Element> makeElement(std::span<MeshLib::Node* const> no
     std::copy(nodes.begin(), nodes.end(), array.begin());
     return std::make_unique<ElementType>(array);
 }
-}  // namespace
+} // namespace
 
 std::unique_ptr<MeshLib::Element> createFaceElement(std::span<MeshLib::Node* const> nodes,
                                                     unsigned const mesh_dimension)
 {
     switch (nodes.size())
     {
-        case 2:
-            return makeElement<MeshLib::Line>(nodes);
-        case 3:
-            return mesh_dimension == 3 ? makeElement<MeshLib::Tri>(nodes)
-                                       : makeElement<MeshLib::Line3>(nodes);
-        case 4:
-            return makeElement<MeshLib::Quad>(nodes);
-        case 6:
-            if (mesh_dimension == 3)
-            {
-                return makeElement<MeshLib::Tri6>(nodes);
-            }
-            return nullptr;
-        case 8:
-            return makeElement<MeshLib::Quad8>(nodes);
-        default:
-            return nullptr;
+    case 2:
+        return makeElement<MeshLib::Line>(nodes);
+    case 3:
+        return mesh_dimension == 3 ? makeElement<MeshLib::Tri>(nodes)
+                                   : makeElement<MeshLib::Line3>(nodes);
+    case 4:
+        return makeElement<MeshLib::Quad>(nodes);
+    case 6:
+        if (mesh_dimension == 3)
+        {
+            return makeElement<MeshLib::Tri6>(nodes);
+        }
+        return nullptr;
+    case 8:
+        return makeElement<MeshLib::Quad8>(nodes);
+    default:
+        return nullptr;
     }
 }
 
@@ -101,8 +100,8 @@ std::size_t LocalNodeMap::add(std::uint64_t const domain_index)
     return local - 1;
 }
 
-std::vector<std::unique_ptr<MeshLib::Node>> copyDomainNodes(
-    MeshLib::Mesh const& domain, std::vector<std::uint64_t> const& domain_indices)
+std::vector<std::unique_ptr<MeshLib::Node>>
+copyDomainNodes(MeshLib::Mesh const& domain, std::vector<std::uint64_t> const& domain_indices)
 {
     std::vector<std::unique_ptr<MeshLib::Node>> nodes;
     nodes.reserve(domain_indices.size());
@@ -113,11 +112,11 @@ std::vector<std::unique_ptr<MeshLib::Node>> copyDomainNodes(
     return nodes;
 }
 
-std::unique_ptr<MeshLib::Mesh> buildSubMesh(
-    std::string const& name, std::vector<std::unique_ptr<MeshLib::Node>> nodes,
-    std::vector<std::unique_ptr<MeshLib::Element>> elements,
-    std::vector<std::uint64_t> const& bulk_node_ids,
-    std::vector<std::uint64_t> const* bulk_element_ids)
+std::unique_ptr<MeshLib::Mesh> buildSubMesh(std::string const& name,
+                                            std::vector<std::unique_ptr<MeshLib::Node>> nodes,
+                                            std::vector<std::unique_ptr<MeshLib::Element>> elements,
+                                            std::vector<std::uint64_t> const& bulk_node_ids,
+                                            std::vector<std::uint64_t> const* bulk_element_ids)
 {
     std::vector<MeshLib::Node*> raw_nodes;
     raw_nodes.reserve(nodes.size());
@@ -137,9 +136,9 @@ std::unique_ptr<MeshLib::Mesh> buildSubMesh(
                                bulk_node_ids);
     if (bulk_element_ids)
     {
-        MeshLib::addPropertyToMesh(*mesh, "bulk_element_ids", MeshLib::MeshItemType::Cell,
-                                   1, *bulk_element_ids);
+        MeshLib::addPropertyToMesh(*mesh, "bulk_element_ids", MeshLib::MeshItemType::Cell, 1,
+                                   *bulk_element_ids);
     }
     return mesh;
 }
-}  // namespace SubMesh
+} // namespace SubMesh

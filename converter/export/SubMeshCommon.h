@@ -19,7 +19,7 @@ namespace MeshLib
 class Element;
 class Mesh;
 class Node;
-}  // namespace MeshLib
+} // namespace MeshLib
 
 namespace SubMesh
 {
@@ -35,8 +35,8 @@ struct FaceKey
     friend bool operator==(FaceKey const& a, FaceKey const& b)
     {
         // Element by element: std::array's == becomes a memcmp call.
-        return a.nodes[0] == b.nodes[0] && a.nodes[1] == b.nodes[1] &&
-               a.nodes[2] == b.nodes[2] && a.nodes[3] == b.nodes[3] && a.size == b.size;
+        return a.nodes[0] == b.nodes[0] && a.nodes[1] == b.nodes[1] && a.nodes[2] == b.nodes[2] &&
+               a.nodes[3] == b.nodes[3] && a.size == b.size;
     }
     friend bool operator<(FaceKey const& a, FaceKey const& b)
     {
@@ -78,31 +78,30 @@ inline void sortKey(FaceKey& key)
     std::uint64_t a = n[0], b = n[1], c = n[2], d = n[3];
     switch (key.size)
     {
-        case 2:
-            orderPair(a, b);
-            break;
-        case 3:
-            orderPair(a, b);
-            orderPair(b, c);
-            orderPair(a, b);
-            break;
-        case 4:
-            sortFour(a, b, c, d);
-            break;
-        default:
-            return;
+    case 2:
+        orderPair(a, b);
+        break;
+    case 3:
+        orderPair(a, b);
+        orderPair(b, c);
+        orderPair(a, b);
+        break;
+    case 4:
+        sortFour(a, b, c, d);
+        break;
+    default:
+        return;
     }
     n = {a, b, c, d};
 }
 
 /// Local node indices (into `element`) of its face i when `use_faces` is
 /// set, of its edge i otherwise.
-std::span<unsigned const> boundaryNodeIndices(MeshLib::Element const& element,
-                                              bool use_faces, unsigned i);
+std::span<unsigned const> boundaryNodeIndices(MeshLib::Element const& element, bool use_faces,
+                                              unsigned i);
 
 /// Number of corner nodes among boundaryNodeIndices().
-unsigned boundaryBaseNodeCount(MeshLib::Element const& element, bool use_faces,
-                               unsigned i);
+unsigned boundaryBaseNodeCount(MeshLib::Element const& element, bool use_faces, unsigned i);
 
 /// Number of faces (use_faces) or edges of the element.
 unsigned boundaryCount(MeshLib::Element const& element, bool use_faces);
@@ -119,8 +118,8 @@ FaceKey makeFaceKey(MeshLib::Node const* const* nodes, std::span<unsigned const>
 /// the given dimension: 2 -> line, 3 -> triangle (3D) or quadratic line,
 /// 4 -> quadrilateral, 6 -> quadratic triangle (3D only), 8 -> quadratic
 /// quadrilateral. Null for any other combination.
-std::unique_ptr<MeshLib::Element> createFaceElement(
-    std::span<MeshLib::Node* const> nodes, unsigned mesh_dimension);
+std::unique_ptr<MeshLib::Element> createFaceElement(std::span<MeshLib::Node* const> nodes,
+                                                    unsigned mesh_dimension);
 
 /// A point element on the node.
 std::unique_ptr<MeshLib::Element> createPointElement(MeshLib::Node* node);
@@ -130,16 +129,10 @@ class LocalNodeMap
 {
 public:
     /// For domain node indices below `domain_node_count`.
-    explicit LocalNodeMap(std::size_t domain_node_count)
-        : local_plus_one_(domain_node_count, 0)
-    {
-    }
+    explicit LocalNodeMap(std::size_t domain_node_count) : local_plus_one_(domain_node_count, 0) {}
     /// Local index of the domain node, numbering it if it is new.
     std::size_t add(std::uint64_t domain_index);
-    bool contains(std::uint64_t domain_index) const
-    {
-        return local_plus_one_[domain_index] != 0;
-    }
+    bool contains(std::uint64_t domain_index) const { return local_plus_one_[domain_index] != 0; }
     std::size_t localIndex(std::uint64_t domain_index) const
     {
         return local_plus_one_[domain_index] - 1;
@@ -151,7 +144,7 @@ public:
     std::vector<std::uint64_t> takeBulkIds() { return std::move(bulk_ids_); }
 
 private:
-    std::vector<std::size_t> local_plus_one_;  ///< per domain node; 0 when not met
+    std::vector<std::size_t> local_plus_one_; ///< per domain node; 0 when not met
     std::vector<std::uint64_t> bulk_ids_;
 };
 
@@ -168,14 +161,14 @@ inline std::vector<std::uint64_t> identityIds(std::size_t const n)
 }
 
 /// New nodes at the coordinates of the given domain nodes, in that order.
-std::vector<std::unique_ptr<MeshLib::Node>> copyDomainNodes(
-    MeshLib::Mesh const& domain, std::vector<std::uint64_t> const& domain_indices);
+std::vector<std::unique_ptr<MeshLib::Node>>
+copyDomainNodes(MeshLib::Mesh const& domain, std::vector<std::uint64_t> const& domain_indices);
 
 /// Builds the mesh (no neighbours, no properties) from the nodes and
 /// elements and attaches bulk_node_ids and, when given, bulk_element_ids.
-std::unique_ptr<MeshLib::Mesh> buildSubMesh(
-    std::string const& name, std::vector<std::unique_ptr<MeshLib::Node>> nodes,
-    std::vector<std::unique_ptr<MeshLib::Element>> elements,
-    std::vector<std::uint64_t> const& bulk_node_ids,
-    std::vector<std::uint64_t> const* bulk_element_ids);
-}  // namespace SubMesh
+std::unique_ptr<MeshLib::Mesh> buildSubMesh(std::string const& name,
+                                            std::vector<std::unique_ptr<MeshLib::Node>> nodes,
+                                            std::vector<std::unique_ptr<MeshLib::Element>> elements,
+                                            std::vector<std::uint64_t> const& bulk_node_ids,
+                                            std::vector<std::uint64_t> const* bulk_element_ids);
+} // namespace SubMesh

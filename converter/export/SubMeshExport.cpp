@@ -8,14 +8,14 @@
 #include "converter/export/DomainExport.h"
 #include "converter/export/ExportPlan.h"
 #include "converter/export/MeshNames.h"
-#include "converter/model/NameLookup.h"
 #include "converter/export/NodeSetSubMesh.h"
-#include "converter/model/OrderedLookup.h"
-#include "converter/model/SetResolution.h"
 #include "converter/export/SubMeshCommon.h"
 #include "converter/export/SurfaceSubMesh.h"
 #include "converter/export/VolumeSubMesh.h"
 #include "converter/export/VtuWriterPool.h"
+#include "converter/model/NameLookup.h"
+#include "converter/model/OrderedLookup.h"
+#include "converter/model/SetResolution.h"
 
 #include <algorithm>
 #include <array>
@@ -75,7 +75,7 @@ public:
         faces_.collect();
         for (auto& helper : helpers_)
         {
-            helper.get();  // rethrows what the helper threw
+            helper.get(); // rethrows what the helper threw
         }
         helpers_.clear();
         faces_.finish();
@@ -84,7 +84,7 @@ public:
 
 private:
     NodeSetFaces faces_;
-    std::vector<std::future<void>> helpers_;  // destroyed first: waits for them
+    std::vector<std::future<void>> helpers_; // destroyed first: waits for them
 };
 
 /// Carries the plan out, mesh by mesh in plan order: builds each mesh,
@@ -97,8 +97,9 @@ public:
                  std::string const& output_directory, bool compress)
         : plan_(plan), domain_(domain), model_(model), node_numbers_(node_numbers),
           element_numbers_(element_numbers), output_directory_(output_directory),
-          node_offsets_(buildNodeOffsetMap(model)), element_offsets_(buildElementOffsetMap(model)),
-          context_{element_offsets_, element_numbers_},
+          node_offsets_(buildNodeOffsetMap(model)),
+          element_offsets_(buildElementOffsetMap(model)), context_{element_offsets_,
+                                                                   element_numbers_},
           // About one domain's worth of copied meshes may wait for the writers.
           writers_(domain.getNodeCount() + domain.getElementCount(),
                    [compress](MeshLib::Mesh const& mesh, std::string const& path,
@@ -132,22 +133,22 @@ public:
                 continue; // a label that names no face: nothing to make
             switch (mesh.source)
             {
-                case MeshSource::NodeSet:
-                    nodeSet(i);
-                    break;
-                case MeshSource::ElementSet:
-                    volume(i, domain_cells);
-                    break;
-                case MeshSource::Surface:
-                    surface(i);
-                    break;
-                case MeshSource::AllNodes:
-                    domain_cells.reset(); // the volumes are done
-                    allNodes(i, all_nodes, *all_node_faces);
-                    break;
-                case MeshSource::BodyFlux:
-                    bodyFlux(i);
-                    break;
+            case MeshSource::NodeSet:
+                nodeSet(i);
+                break;
+            case MeshSource::ElementSet:
+                volume(i, domain_cells);
+                break;
+            case MeshSource::Surface:
+                surface(i);
+                break;
+            case MeshSource::AllNodes:
+                domain_cells.reset(); // the volumes are done
+                allNodes(i, all_nodes, *all_node_faces);
+                break;
+            case MeshSource::BodyFlux:
+                bodyFlux(i);
+                break;
             }
         }
         domain_cells.reset();
@@ -315,8 +316,7 @@ private:
             ZEB_WARN("DFLUX element set '{:s}' resolved to empty set, skipping body flux sub-mesh",
                      planned.set);
             notMade(i, found ? MeshState::EmptySelection : MeshState::UnknownSet,
-                    found ? "the set has no element in the domain"
-                          : "no element set of that name");
+                    found ? "the set has no element in the domain" : "no element set of that name");
             return;
         }
         std::vector<MeshLib::Element*> clones;

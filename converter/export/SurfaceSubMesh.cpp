@@ -1,16 +1,16 @@
 #include "converter/export/SurfaceSubMesh.h"
 
+#include "BaseLib/Logging.h"
+#include "MeshLib/Elements/Element.h"
+#include "MeshLib/Mesh.h"
+#include "converter/assemble/AbaqusElementTypes.h"
+#include "converter/export/SubMeshCommon.h"
+#include "converter/model/NameLookup.h"
+#include "converter/model/SetResolution.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#include "BaseLib/Logging.h"
-#include "converter/assemble/AbaqusElementTypes.h"
-#include "converter/model/NameLookup.h"
-#include "MeshLib/Elements/Element.h"
-#include "MeshLib/Mesh.h"
-#include "converter/model/SetResolution.h"
-#include "converter/export/SubMeshCommon.h"
 
 namespace
 {
@@ -35,7 +35,7 @@ bool readInt(std::string const& text, std::size_t pos, std::int64_t& value)
         negative = text[pos] == '-';
         ++pos;
     }
-    constexpr std::int64_t limit = std::int64_t{1} << 31;  // |INT_MIN|
+    constexpr std::int64_t limit = std::int64_t{1} << 31; // |INT_MIN|
     std::int64_t magnitude = 0;
     bool any_digit = false;
     for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos)
@@ -58,7 +58,7 @@ bool readInt(std::string const& text, std::size_t pos, std::int64_t& value)
     value = negative ? -magnitude : magnitude;
     return true;
 }
-}  // namespace
+} // namespace
 
 int parseFaceIdentifier(std::string const& face)
 {
@@ -94,11 +94,13 @@ struct CollectedFace
     unsigned index;
     std::uint64_t domain_index;
 };
-}  // namespace
+} // namespace
 
-std::unique_ptr<MeshLib::Mesh> createSurfaceSubMesh(
-    MeshLib::Mesh const& domain, InpModel const& model, std::string const& surface_name,
-    std::string const& sub_mesh_name, SetResolutionContext const& context)
+std::unique_ptr<MeshLib::Mesh> createSurfaceSubMesh(MeshLib::Mesh const& domain,
+                                                    InpModel const& model,
+                                                    std::string const& surface_name,
+                                                    std::string const& sub_mesh_name,
+                                                    SetResolutionContext const& context)
 {
     auto const surface = NameLookup::findNamed(model.surfaces, surface_name, "surface");
     if (surface == model.surfaces.end())
@@ -110,10 +112,10 @@ std::unique_ptr<MeshLib::Mesh> createSurfaceSubMesh(
                                 context);
 }
 
-std::unique_ptr<MeshLib::Mesh> createSurfaceSubMesh(
-    MeshLib::Mesh const& domain, InpModel const& model, InpSurface const& surface,
-    std::string const& surface_name, std::string const& sub_mesh_name,
-    SetResolutionContext const& context)
+std::unique_ptr<MeshLib::Mesh>
+createSurfaceSubMesh(MeshLib::Mesh const& domain, InpModel const& model, InpSurface const& surface,
+                     std::string const& surface_name, std::string const& sub_mesh_name,
+                     SetResolutionContext const& context)
 {
     if (surface.node_based)
     {
@@ -133,24 +135,21 @@ std::unique_ptr<MeshLib::Mesh> createSurfaceSubMesh(
         int const f = parseFaceIdentifier(face_label);
         if (f < 0)
         {
-            ZEB_WARN("Invalid face identifier '{:s}' in surface '{:s}'", face_label,
-                     surface_name);
+            ZEB_WARN("Invalid face identifier '{:s}' in surface '{:s}'", face_label, surface_name);
             continue;
         }
-        auto const element_indices = resolveElementSet(
-            model, elset, context.element_offsets, context.element_number_map);
+        auto const element_indices =
+            resolveElementSet(model, elset, context.element_offsets, context.element_number_map);
         for (auto const e : element_indices)
         {
             if (e >= elements.size())
             {
-                ZEB_WARN("Element ID {:d} out of range for surface '{:s}'", e,
-                         surface_name);
+                ZEB_WARN("Element ID {:d} out of range for surface '{:s}'", e, surface_name);
                 continue;
             }
             auto const& element = *elements[e];
             unsigned const index =
-                use_faces ? toElementFaceIndex(element.getCellType(), f)
-                          : static_cast<unsigned>(f);
+                use_faces ? toElementFaceIndex(element.getCellType(), f) : static_cast<unsigned>(f);
             if (index >= SubMesh::boundaryCount(element, use_faces))
             {
                 continue;
@@ -204,9 +203,8 @@ std::unique_ptr<MeshLib::Mesh> createSurfaceSubMesh(
         return nullptr;
     }
 
-    auto mesh = SubMesh::buildSubMesh(sub_mesh_name, std::move(nodes),
-                                      std::move(sub_elements), local.bulkIds(),
-                                      &bulk_element_ids);
+    auto mesh = SubMesh::buildSubMesh(sub_mesh_name, std::move(nodes), std::move(sub_elements),
+                                      local.bulkIds(), &bulk_element_ids);
     ZEB_INFO("Surface sub-mesh '{:s}': {:d} nodes, {:d} elements", sub_mesh_name,
              mesh->getNodeCount(), mesh->getElementCount());
     return mesh;

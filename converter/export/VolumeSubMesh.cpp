@@ -139,9 +139,7 @@ bool wholeDomainHasInteriorNode(MeshLib::Mesh const& domain,
     };
     return hasInteriorNode(domain, is_selected, domain.getNodeCount(),
                            [&](std::uint64_t const node)
-                           {
-                               return is_corner(node) ? std::optional(node) : std::nullopt;
-                           });
+                           { return is_corner(node) ? std::optional(node) : std::nullopt; });
 }
 
 /// Whether every domain node belongs to an element.
@@ -178,8 +176,7 @@ std::vector<std::uint8_t> nodeUse(MeshLib::Mesh const& domain,
 /// node is used. A copy would hold the domain's nodes and elements in the
 /// domain's order (nodes ascending by bulk id), so the domain's own are
 /// written through a view, with the identity as bulk ids.
-std::unique_ptr<MeshLib::Mesh> wholeDomainView(MeshLib::Mesh const& domain,
-                                               std::string const& name)
+std::unique_ptr<MeshLib::Mesh> wholeDomainView(MeshLib::Mesh const& domain, std::string const& name)
 {
     ZEB_DBUG("Found {:d} elements in the mesh", domain.getElementCount());
     auto mesh = MeshLib::Mesh::viewOf(name, domain);
@@ -201,8 +198,7 @@ void logSingleLayer(std::string const& name, std::size_t const element_count)
 
 /// Gives the volume mesh the domain's material ids of its elements, and
 /// announces it.
-std::unique_ptr<MeshLib::Mesh> withMaterialIDs(MeshLib::Mesh const& domain,
-                                               std::string const& name,
+std::unique_ptr<MeshLib::Mesh> withMaterialIDs(MeshLib::Mesh const& domain, std::string const& name,
                                                std::unique_ptr<MeshLib::Mesh> mesh)
 {
     if (!mesh)

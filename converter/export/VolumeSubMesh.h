@@ -19,6 +19,7 @@ class Mesh;
 /// MaterialIDs. None when no index is valid or when the region has no
 /// interior corner node (a single layer, already covered by its node set).
 /// With `keep_single_layer` a region without interior node is made too.
-std::unique_ptr<MeshLib::Mesh> createVolumeSubMesh(
-    MeshLib::Mesh const& domain, std::string const& name,
-    std::vector<std::uint64_t> const& element_indices, bool keep_single_layer = false);
+std::unique_ptr<MeshLib::Mesh>
+createVolumeSubMesh(MeshLib::Mesh const& domain, std::string const& name,
+                    std::vector<std::uint64_t> const& element_indices,
+                    bool keep_single_layer = false);

@@ -10,8 +10,8 @@ VtuWriterPool::VtuWriterPool(std::size_t queue_budget, WriteFunction write)
                    : WriteFunction([](MeshLib::Mesh const& mesh, std::string const& path,
                                       MeshLib::VtuCells const* cells)
                                    { return MeshLib::writeVtuData(mesh, path, cells); })),
-      queue_budget_(queue_budget),
-      workers_{std::thread([this] { run(); }), std::thread([this] { run(); })}
+      queue_budget_(queue_budget), workers_{std::thread([this] { run(); }),
+                                            std::thread([this] { run(); })}
 {
 }
 
@@ -29,7 +29,8 @@ std::size_t VtuWriterPool::write(std::unique_ptr<MeshLib::Mesh> mesh, std::strin
     std::size_t number = 0;
     {
         std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] { return queue_.empty() || queued_weight_ + weight <= queue_budget_; });
+        room_.wait(lock,
+                   [&] { return queue_.empty() || queued_weight_ + weight <= queue_budget_; });
         queued_weight_ += weight;
         number = handed_over_++;
         written_.push_back(false);
@@ -67,12 +68,10 @@ void VtuWriterPool::stop()
 
 std::deque<VtuWriterPool::Job>::iterator VtuWriterPool::nextJob()
 {
-    return std::find_if(queue_.begin(), queue_.end(),
-                        [this](Job const& job)
-                        {
-                            return std::find(in_flight_.begin(), in_flight_.end(), job.path) ==
-                                   in_flight_.end();
-                        });
+    return std::find_if(
+        queue_.begin(), queue_.end(),
+        [this](Job const& job)
+        { return std::find(in_flight_.begin(), in_flight_.end(), job.path) == in_flight_.end(); });
 }
 
 void VtuWriterPool::run()
@@ -83,7 +82,8 @@ void VtuWriterPool::run()
         bool failed = false;
         {
             std::unique_lock lock(mutex_);
-            work_.wait(lock, [this] { return (done_ && queue_.empty()) || nextJob() != queue_.end(); });
+            work_.wait(lock,
+                       [this] { return (done_ && queue_.empty()) || nextJob() != queue_.end(); });
             if (queue_.empty())
             {
                 return;

@@ -4,14 +4,14 @@
 // form: labels as written, names in the case they were written in (upper case
 // only where noted), no reference validated. Plain value records.
 
+#include "converter/model/NumberMap.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "converter/model/NumberMap.h"
 
 struct InpNode
 {
@@ -24,7 +24,7 @@ struct InpNode
 struct InpElement
 {
     std::uint64_t id = 0;
-    std::string type;  ///< TYPE= of *ELEMENT, upper case; empty when absent
+    std::string type; ///< TYPE= of *ELEMENT, upper case; empty when absent
     std::vector<std::uint64_t> nodes;
 };
 
@@ -87,7 +87,7 @@ struct InpBoundary
     std::int32_t first_dof = 0;
     std::int32_t last_dof = 0;
     double value = 0.0;
-    std::string amplitude;  ///< upper case; empty when none
+    std::string amplitude; ///< upper case; empty when none
 };
 
 struct InpCload
@@ -119,12 +119,12 @@ struct InpDflux
     std::string elset;
     std::string load_type;
     double magnitude = 0.0;
-    std::string amplitude;  ///< upper case; empty when none
+    std::string amplitude; ///< upper case; empty when none
 };
 
 struct InpInitialCondition
 {
-    std::string type;  ///< upper case
+    std::string type; ///< upper case
     std::string target;
     double value = 0.0;
 };
@@ -153,14 +153,14 @@ struct InpTie
 
 struct InpAmplitude
 {
-    std::string name;  ///< upper case
-    std::vector<std::pair<double, double>> points;  ///< (time, value)
+    std::string name;                              ///< upper case
+    std::vector<std::pair<double, double>> points; ///< (time, value)
 };
 
 struct InpStep
 {
     std::string name;
-    std::string procedure;  ///< upper case
+    std::string procedure; ///< upper case
     bool nlgeom = false;
     double initial_increment = 1.0;
     double time_period = 1.0;

@@ -1,9 +1,9 @@
 #include "converter/model/SetResolution.h"
 
 #include "BaseLib/Logging.h"
-#include "converter/read/InpFields.h"
 #include "converter/model/NameLookup.h"
 #include "converter/model/OrderedLookup.h"
+#include "converter/read/InpFields.h"
 
 #include <limits>
 #include <optional>
@@ -166,11 +166,9 @@ std::optional<std::vector<std::uint64_t>> findNodeSet(InpModel const& model,
 }
 
 /// The element set of `name` by exact names only, or ignoring case.
-std::optional<std::vector<std::uint64_t>> findElementSet(InpModel const& model,
-                                                         std::string const& name,
-                                                         OffsetMap const& element_offsets,
-                                                         NumberMap const& element_index_by_label,
-                                                         Match match)
+std::optional<std::vector<std::uint64_t>>
+findElementSet(InpModel const& model, std::string const& name, OffsetMap const& element_offsets,
+               NumberMap const& element_index_by_label, Match match)
 {
     if (auto const it = NameLookup::find(model.assembly_elsets, name, match, "ELSET");
         it != model.assembly_elsets.end())
@@ -231,9 +229,9 @@ std::vector<std::uint64_t> resolveNodeSet(InpModel const& model, std::string con
     return {};
 }
 
-std::vector<std::uint64_t>
-resolveElementSet(InpModel const& model, std::string const& name, OffsetMap const& element_offsets,
-                  NumberMap const& element_index_by_label, bool* found)
+std::vector<std::uint64_t> resolveElementSet(InpModel const& model, std::string const& name,
+                                             OffsetMap const& element_offsets,
+                                             NumberMap const& element_index_by_label, bool* found)
 {
     for (Match const match : {Match::Exact, Match::IgnoringCase})
     {

@@ -5,13 +5,13 @@
 // label becomes label - 1 (or, for element sets, the index an element number
 // map gives it).
 
+#include "converter/model/InpModel.h"
+#include "converter/model/NumberMap.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
-
-#include "converter/model/NumberMap.h"
-#include "converter/model/InpModel.h"
 
 using OffsetMap = std::map<std::string, std::uint64_t>;
 
@@ -27,16 +27,15 @@ OffsetMap buildElementOffsetMap(InpModel const& model);
 /// instance's own set, then a model set), or of a single node label.
 /// Duplicates are kept; empty (with a warning) when nothing matches.
 /// `found`, when given, says whether the name matched a set or label at all.
-std::vector<std::uint64_t> resolveNodeSet(InpModel const& model,
-                                          std::string const& name,
-                                          OffsetMap const& node_offsets,
-                                          bool* found = nullptr);
+std::vector<std::uint64_t> resolveNodeSet(InpModel const& model, std::string const& name,
+                                          OffsetMap const& node_offsets, bool* found = nullptr);
 
 /// Global 0-based element indices of an element set (assembly set, then a
 /// model set, then "instance.set" or "instance.label"). Model-level labels go
 /// through `element_index_by_label` when it is not empty. Empty when nothing
 /// matches. `found`, when given, says whether the name matched a set or
 /// label at all.
-std::vector<std::uint64_t> resolveElementSet(
-    InpModel const& model, std::string const& name, OffsetMap const& element_offsets,
-    NumberMap const& element_index_by_label, bool* found = nullptr);
+std::vector<std::uint64_t> resolveElementSet(InpModel const& model, std::string const& name,
+                                             OffsetMap const& element_offsets,
+                                             NumberMap const& element_index_by_label,
+                                             bool* found = nullptr);

@@ -1,9 +1,9 @@
 #include "converter/project/ProjectFile.h"
 
 #include "BaseLib/Logging.h"
+#include "BaseLib/OutputFile.h"
 #include "converter/assemble/AbaqusElementTypes.h"
 #include "converter/assemble/DomainMesh.h"
-#include "BaseLib/OutputFile.h"
 #include "converter/export/MeshNames.h"
 #include "converter/project/ProjectFileSections.h"
 
@@ -307,8 +307,8 @@ bool writeProjectFile(InpModel const& model, ProjectFileContext const& context,
     CleanedTextReport cleaned;
 
     bool const thermal = isThermalModel(model);
-    auto const types = context.element_types ? *context.element_types
-                                             : elementTypesOf(model, model.elements);
+    auto const types =
+        context.element_types ? *context.element_types : elementTypesOf(model, model.elements);
     ProjectFile::Document const document{
         model,
         context.stem,

@@ -21,7 +21,6 @@ namespace InpReaderDetail
 {
 using InpFields::trim;
 
-
 LineKind classify(std::string_view trimmed)
 {
     if (trimmed.empty())
@@ -215,9 +214,9 @@ void DeckLines::include(std::string const& path, Line const& at)
     std::string const name = resolved.lexically_normal().string();
     if (stack_.size() > max_include_depth)
     {
-        throw std::runtime_error(fmt::format(
-            "{:s}: included file '{:s}' nests deeper than {:d} files", where, path,
-            max_include_depth));
+        throw std::runtime_error(
+            fmt::format("{:s}: included file '{:s}' nests deeper than {:d} files", where, path,
+                        max_include_depth));
     }
     std::error_code error;
     auto const canonical = std::filesystem::weakly_canonical(name, error);
@@ -226,16 +225,16 @@ void DeckLines::include(std::string const& path, Line const& at)
     {
         if (source.identity == identity)
         {
-            throw std::runtime_error(fmt::format(
-                "{:s}: included file '{:s}' includes itself (through {:s})", where, path,
-                *source.name));
+            throw std::runtime_error(
+                fmt::format("{:s}: included file '{:s}' includes itself (through {:s})", where,
+                            path, *source.name));
         }
     }
     auto stream = openDeck(name);
     if (!stream.stream)
     {
-        throw std::runtime_error(fmt::format("{:s}: cannot open included file '{:s}': {:s}",
-                                             where, path, stream.error));
+        throw std::runtime_error(
+            fmt::format("{:s}: cannot open included file '{:s}': {:s}", where, path, stream.error));
     }
     ZEB_INFO("Reading included file: {:s}", name);
     auto cursor = std::make_unique<LineCursor>(*stream.stream);
@@ -649,14 +648,12 @@ void withLineLocation(ReaderState const& state, Handle handle)
     }
     catch (std::invalid_argument const&)
     {
-        ZEB_ERR("{:s}: cannot read a number in line: {:s}", state.location(),
-                state.current.text);
+        ZEB_ERR("{:s}: cannot read a number in line: {:s}", state.location(), state.current.text);
         throw;
     }
     catch (std::out_of_range const&)
     {
-        ZEB_ERR("{:s}: number out of range in line: {:s}", state.location(),
-                state.current.text);
+        ZEB_ERR("{:s}: number out of range in line: {:s}", state.location(), state.current.text);
         throw;
     }
 }

@@ -110,9 +110,8 @@ void dataElgen(ReaderState& state, std::string_view line)
     // Every copy stores the seed's node labels and type name: a seed with
     // many nodes or a long type name weighs more against the budget.
     InpElement const& stored_seed = (*state.scope.elements)[seed_position];
-    if (count == 0 ||
-        !state.admitGenerated(
-            count, generatedElementWeight(stored_seed.nodes.size(), stored_seed.type.size())))
+    if (count == 0 || !state.admitGenerated(count, generatedElementWeight(stored_seed.nodes.size(),
+                                                                          stored_seed.type.size())))
     {
         return;
     }

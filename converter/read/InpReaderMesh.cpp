@@ -2,9 +2,9 @@
 // node/element sets.
 #include "BaseLib/Logging.h"
 #include "converter/assemble/AbaqusElementTypes.h"
+#include "converter/model/NameLookup.h"
 #include "converter/read/InpFields.h"
 #include "converter/read/InpReaderState.h"
-#include "converter/model/NameLookup.h"
 
 #include <algorithm>
 #include <limits>
@@ -419,13 +419,12 @@ ElementSource findElementSource(ReaderState& state, std::string const& elset)
         return source;
     auto const part = NameLookup::findNamed(model.parts, instance->second.part, "part");
     InpPart const* part_of = part == model.parts.end() ? nullptr : &part->second;
-    auto const& elements = instance->second.elements.empty() && part_of
-                               ? part_of->elements
-                               : instance->second.elements;
+    auto const& elements = instance->second.elements.empty() && part_of ? part_of->elements
+                                                                        : instance->second.elements;
     if (labels == nullptr)
     {
-        auto const& sets = instance->second.elsets.empty() && part_of ? part_of->elsets
-                                                                      : instance->second.elsets;
+        auto const& sets =
+            instance->second.elsets.empty() && part_of ? part_of->elsets : instance->second.elsets;
         auto const it = NameLookup::findNamed(sets, elset, "ELSET");
         if (it == sets.end())
             return source;

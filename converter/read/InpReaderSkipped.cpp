@@ -15,10 +15,10 @@ namespace
 {
 /// Requests for results and restart data: they do not change the model.
 constexpr std::array<std::string_view, 20> output_requests = {
-    "NODE PRINT",    "EL PRINT",       "NODE FILE",     "EL FILE",        "CONTACT PRINT",
-    "CONTACT FILE",  "OUTPUT",         "NODE OUTPUT",   "ELEMENT OUTPUT", "CONTACT OUTPUT",
-    "PREPRINT",      "RESTART",        "MONITOR",       "FILE FORMAT",    "ENERGY PRINT",
-    "ENERGY FILE",   "ENERGY OUTPUT",  "SECTION PRINT", "SECTION FILE",   "DIAGNOSTICS",
+    "NODE PRINT",   "EL PRINT",      "NODE FILE",     "EL FILE",        "CONTACT PRINT",
+    "CONTACT FILE", "OUTPUT",        "NODE OUTPUT",   "ELEMENT OUTPUT", "CONTACT OUTPUT",
+    "PREPRINT",     "RESTART",       "MONITOR",       "FILE FORMAT",    "ENERGY PRINT",
+    "ENERGY FILE",  "ENERGY OUTPUT", "SECTION PRINT", "SECTION FILE",   "DIAGNOSTICS",
 };
 
 /// Analysis procedures other than the four the converter reads.
@@ -82,7 +82,8 @@ void noteSkippedKeyword(ReaderState& state, InpKeyword const& keyword)
     }
     if (isOneOf(output_requests, keyword.name))
     {
-        count(state.output_requests, state.output_request_positions, keyword.name, state.location());
+        count(state.output_requests, state.output_request_positions, keyword.name,
+              state.location());
         return;
     }
     if (state.in_step && isOneOf(other_procedures, keyword.name))
@@ -115,8 +116,8 @@ void reportSkippedKeywords(ReaderState const& state)
             }
             continue;
         }
-        ZEB_WARN("*{:s} ({:s}, first at {:s}) is not converted", keyword.name,
-                 lines(keyword.count), keyword.first_location);
+        ZEB_WARN("*{:s} ({:s}, first at {:s}) is not converted", keyword.name, lines(keyword.count),
+                 keyword.first_location);
     }
     if (!state.output_requests.empty())
     {

@@ -1,8 +1,8 @@
 // Initial conditions, nodal temperatures, surfaces and tie constraints.
 #include "BaseLib/Logging.h"
+#include "converter/model/NameLookup.h"
 #include "converter/read/InpFields.h"
 #include "converter/read/InpReaderState.h"
-#include "converter/model/NameLookup.h"
 
 #include <algorithm>
 
