@@ -43,7 +43,13 @@ std::string temporaryName(std::string const& name)
 {
     constexpr std::size_t name_limit = 255;
     constexpr std::size_t added = 1 + 4 + 6; // ".", ".tmp", suffix
-    return "." + name.substr(0, name_limit - added) + ".tmp" + randomSuffix();
+    // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) about
+    // "." + std::string at -O2.
+    std::string temporary(".");
+    temporary.append(name, 0, name_limit - added);
+    temporary.append(".tmp");
+    temporary.append(randomSuffix());
+    return temporary;
 }
 } // namespace
 
