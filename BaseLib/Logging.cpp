@@ -120,7 +120,8 @@ void initZEBLogger(std::string const& level_string)
         [](std::string const& message)
         {
             std::fprintf(stderr, "spdlog error: %s\n", message.c_str());
-            ZEB_FATAL("spdlog logger error occurred.");
+            // spdlog takes a plain function: the location line names the handler.
+            ZEB_FATAL("spdlog logger error occurred."); // NOLINT(bugprone-lambda-function-name)
         });
 }
 

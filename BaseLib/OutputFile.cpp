@@ -43,7 +43,13 @@ std::string temporaryName(std::string const& name)
 {
     constexpr std::size_t name_limit = 255;
     constexpr std::size_t added = 1 + 4 + 6; // ".", ".tmp", suffix
-    return "." + name.substr(0, name_limit - added) + ".tmp" + randomSuffix();
+    // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) about
+    // "." + std::string at -O2.
+    std::string temporary(".");
+    temporary.append(name, 0, name_limit - added);
+    temporary.append(".tmp");
+    temporary.append(randomSuffix());
+    return temporary;
 }
 } // namespace
 
@@ -109,7 +115,9 @@ OutputFile::OutputFile(std::filesystem::path final_path) : final_path_(std::move
     // A directory at the final name, or a name the system cannot take, is
     // known before anything is written. The rename finds the same faults
     // should they appear meanwhile.
-    struct stat existing;
+    struct stat existing
+    {
+    };
     if (::lstat(final_path_.c_str(), &existing) == 0)
     {
         if (S_ISDIR(existing.st_mode))
@@ -145,7 +153,9 @@ OutputFile::OutputFile(std::filesystem::path final_path) : final_path_(std::move
         fail(systemErrorText(error));
         return;
     }
-    struct stat created;
+    struct stat created
+    {
+    };
     if (::fstat(fd_, &created) != 0)
     {
         fail(systemErrorText(errno));
@@ -176,7 +186,9 @@ std::ostream& OutputFile::stream()
 
 bool OutputFile::endsWith(std::string_view const tail) const
 {
-    struct stat status;
+    struct stat status
+    {
+    };
     if (fd_ < 0 || ::fstat(fd_, &status) != 0 ||
         static_cast<std::size_t>(status.st_size) < tail.size())
     {
@@ -210,7 +222,9 @@ bool OutputFile::commit()
     }
     // A writer that opens the file by name must have written the file this
     // object created, not one put in its place.
-    struct stat written;
+    struct stat written
+    {
+    };
     if (::lstat(temporary_path_.c_str(), &written) != 0 ||
         static_cast<unsigned long long>(written.st_dev) != device_ ||
         static_cast<unsigned long long>(written.st_ino) != inode_)

@@ -17,9 +17,9 @@ std::atomic<std::size_t> mesh_counter{0};
 } // namespace
 
 Mesh::Mesh(std::string name, std::vector<Node*> nodes, std::vector<Element*> elements,
-           bool compute_element_neighbors, Properties const& properties)
+           bool compute_element_neighbors, Properties properties)
     : id_(mesh_counter++), name_(std::move(name)), nodes_(std::move(nodes)),
-      elements_(std::move(elements)), properties_(properties),
+      elements_(std::move(elements)), properties_(std::move(properties)),
       compute_element_neighbors_(compute_element_neighbors)
 {
     for (std::size_t i = 0; i < nodes_.size(); ++i)
@@ -155,11 +155,12 @@ ConnectedElements Mesh::getConnectedElements(Node const& node) const
     return getConnectedElements(node.getID());
 }
 
-ConnectedElements Mesh::getConnectedElements(std::size_t const i) const
+ConnectedElements Mesh::getConnectedElements(std::size_t const node_id) const
 {
     buildConnectedElements();
-    return {std::span<std::uint32_t const>(connected_.get() + connected_offsets_[i],
-                                           connected_offsets_[i + 1] - connected_offsets_[i]),
+    return {std::span<std::uint32_t const>(connected_.get() + connected_offsets_[node_id],
+                                           connected_offsets_[node_id + 1] -
+                                               connected_offsets_[node_id]),
             elements_.data()};
 }
 

@@ -75,9 +75,10 @@ private:
 class Mesh
 {
 public:
-    /// Takes over the nodes and elements; clones the given properties.
+    /// Takes over the nodes, the elements and the properties (a copy of them
+    /// when the caller keeps its own).
     Mesh(std::string name, std::vector<Node*> nodes, std::vector<Element*> elements,
-         bool compute_element_neighbors = false, Properties const& properties = Properties());
+         bool compute_element_neighbors = false, Properties properties = Properties());
     virtual ~Mesh();
 
     Mesh(Mesh const&) = delete;

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 namespace
@@ -22,7 +23,10 @@ std::unique_ptr<MeshLib::Mesh> hexBlock(int n)
             for (int i = 0; i <= n; ++i)
                 nodes.push_back(new MeshLib::Node(i, j, k));
     auto const at = [n](int i, int j, int k)
-    { return static_cast<std::size_t>(i + (n + 1) * (j + (n + 1) * k)); };
+    {
+        int const index = i + (n + 1) * (j + (n + 1) * k);
+        return static_cast<std::size_t>(index);
+    };
     std::vector<MeshLib::Element*> elements;
     for (int k = 0; k < n; ++k)
         for (int j = 0; j < n; ++j)
@@ -51,7 +55,7 @@ void allNodes(benchmark::State& state)
     BaseLib::setConsoleLogLevel("warn");
     auto const domain = hexBlock(static_cast<int>(state.range(0)));
     auto const list = everyNode(*domain);
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
     {
         auto mesh = createNodeSetSubMesh(*domain, "allnodes", list);
         benchmark::DoNotOptimize(mesh);
@@ -67,7 +71,7 @@ void allNodeFaces(benchmark::State& state)
     auto const domain = hexBlock(static_cast<int>(state.range(0)));
     auto const list = everyNode(*domain);
     domain->buildConnectedElements();
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
     {
         NodeSetFaces faces(*domain, list);
         faces.collect();
@@ -82,10 +86,10 @@ void bottomFace(benchmark::State& state)
     BaseLib::setConsoleLogLevel("warn");
     int const n = static_cast<int>(state.range(0));
     auto const domain = hexBlock(n);
-    std::vector<std::uint64_t> list;
-    for (std::size_t i = 0; i < static_cast<std::size_t>((n + 1) * (n + 1)); ++i)
-        list.push_back(i);
-    for (auto _ : state)
+    auto const side = static_cast<std::size_t>(n) + 1;
+    std::vector<std::uint64_t> list(side * side);
+    std::iota(list.begin(), list.end(), std::uint64_t{0});
+    for ([[maybe_unused]] auto _ : state)
     {
         auto mesh = createNodeSetSubMesh(*domain, "bottom", list);
         benchmark::DoNotOptimize(mesh);

@@ -48,7 +48,8 @@ private:
 std::pair<double, double> residentMiB()
 {
     std::ifstream status("/proc/self/status");
-    double rss = 0, hwm = 0;
+    double rss = 0;
+    double hwm = 0;
     for (std::string line; std::getline(status, line);)
     {
         if (line.rfind("VmRSS:", 0) == 0)

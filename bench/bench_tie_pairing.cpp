@@ -41,7 +41,7 @@ void BM_PairTiedNodes(benchmark::State& state)
 {
     auto const f = coincidentFaces(static_cast<int>(state.range(0)));
     double const tolerance = tieTolerance(f.nodes, f.slaves, f.masters);
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
     {
         auto pairs = pairTiedNodes(f.nodes, f.slaves, f.masters, tolerance);
         benchmark::DoNotOptimize(pairs);
@@ -59,7 +59,7 @@ void BM_PairTiedNodesOutlier(benchmark::State& state)
     auto f = coincidentFaces(static_cast<int>(state.range(0)));
     f.nodes.back().x = 1e300;
     double const tolerance = tieTolerance(f.nodes, f.slaves, f.masters);
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
     {
         auto pairs = pairTiedNodes(f.nodes, f.slaves, f.masters, tolerance);
         benchmark::DoNotOptimize(pairs);
@@ -73,7 +73,7 @@ void BM_PairTiedNodesExhaustive(benchmark::State& state)
 {
     auto const f = coincidentFaces(static_cast<int>(state.range(0)));
     double const tolerance = tieTolerance(f.nodes, f.slaves, f.masters);
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
     {
         auto pairs = tie_reference::pairTiedNodes(f.nodes, f.slaves, f.masters, tolerance);
         benchmark::DoNotOptimize(pairs);
@@ -88,7 +88,10 @@ InpModel tiedSlabs(int n)
     InpModel model;
     InpPart part;
     auto number = [n](int i, int j, int k)
-    { return static_cast<std::uint64_t>(k * n * n + j * n + i + 1); };
+    {
+        int const label = k * n * n + j * n + i + 1;
+        return static_cast<std::uint64_t>(label);
+    };
     for (int k = 0; k < 2; ++k)
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i)
@@ -123,7 +126,7 @@ void BM_MergeTiedSlabs(benchmark::State& state)
     BaseLib::setConsoleLogLevel("warn");
     auto const model = tiedSlabs(static_cast<int>(state.range(0)));
     auto const combined = combineDeckMesh(model, buildMaterialIndexMap(model));
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
     {
         state.PauseTiming();
         auto copy = combined;
@@ -141,9 +144,10 @@ void BM_BuildTiedSlabDomain(benchmark::State& state)
 {
     BaseLib::setConsoleLogLevel("warn");
     auto const model = tiedSlabs(static_cast<int>(state.range(0)));
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
     {
-        NumberMap nodes, elements;
+        NumberMap nodes;
+        NumberMap elements;
         auto mesh = buildDomainMesh(model, "slabs", &nodes, &elements);
         benchmark::DoNotOptimize(mesh);
     }

@@ -23,7 +23,9 @@ using Label = std::uint64_t;
 
 struct Block
 {
-    int nx, ny, nz;
+    int nx = 0;
+    int ny = 0;
+    int nz = 0;
     double h = 1.0;
 
     Label node(int i, int j, int k) const

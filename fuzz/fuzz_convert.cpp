@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     static fs::path const work = []
     {
         BaseLib::setConsoleLogLevel("none");
-        auto const dir =
-            fs::temp_directory_path() / ("inp2veld_fuzz_" + std::to_string(::getpid()));
+        auto dir = fs::temp_directory_path() / ("inp2veld_fuzz_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         return dir;
     }();
@@ -25,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     auto const deck = work / "deck.inp";
     {
         std::ofstream out(deck, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<char const*>(data), static_cast<std::streamsize>(size));
+        // libFuzzer hands over bytes; the stream writes chars.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+        auto const* const text = reinterpret_cast<char const*>(data);
+        out.write(text, static_cast<std::streamsize>(size));
     }
     auto const output = work / "out";
     convertDeck(deck.string(), output.string());

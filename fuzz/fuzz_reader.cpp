@@ -18,8 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     (void)quiet;
     try
     {
-        auto const model =
-            readInpText(std::string_view(reinterpret_cast<char const*>(data), size), "fuzz.inp");
+        // libFuzzer hands over bytes; the reader reads chars.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+        auto const* const text = reinterpret_cast<char const*>(data);
+        auto const model = readInpText(std::string_view(text, size), "fuzz.inp");
         (void)model;
     }
     catch (std::exception const&)

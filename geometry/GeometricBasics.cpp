@@ -2,6 +2,7 @@
 
 #include "BaseLib/Logging.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace MathLib
@@ -102,15 +103,12 @@ bool isPointInTetrahedron(Point3d const& p, Point3d const& a, Point3d const& b, 
     bool const sign0 = o0 > 0;
     double const dets[4] = {orientation3d(p, b, c, d), orientation3d(a, p, c, d),
                             orientation3d(a, b, p, d), orientation3d(a, b, c, p)};
-    for (double const o : dets)
+    auto const opposite = [&](double const o)
     {
         bool const sign = o >= 0;
-        if (sign != sign0 && std::abs(o) >= eps)
-        {
-            return false;
-        }
-    }
-    return true;
+        return sign != sign0 && std::abs(o) >= eps;
+    };
+    return std::ranges::none_of(dets, opposite);
 }
 
 bool isCoplanar(Point3d const& a, Point3d const& b, Point3d const& c, Point3d const& d)
@@ -134,7 +132,7 @@ bool dividedByLine(Point3d const& p, Point3d const& q, Point3d const& a, Point3d
 {
     // Coordinate planes xy, yz, zx as index pairs.
     constexpr int planes[3][2] = {{0, 1}, {1, 2}, {2, 0}};
-    for (auto const& pl : planes)
+    auto const divides = [&](auto const& pl)
     {
         int const i = pl[0];
         int const j = pl[1];
@@ -142,11 +140,8 @@ bool dividedByLine(Point3d const& p, Point3d const& q, Point3d const& a, Point3d
         double const dy = b[j] - a[j];
         double const cp = dx * (p[j] - a[j]) - dy * (p[i] - a[i]);
         double const cq = dx * (q[j] - a[j]) - dy * (q[i] - a[i]);
-        if ((cp > 0 && cq < 0) || (cp < 0 && cq > 0))
-        {
-            return true;
-        }
-    }
-    return false;
+        return (cp > 0 && cq < 0) || (cp < 0 && cq > 0);
+    };
+    return std::ranges::any_of(planes, divides);
 }
 } // namespace MathLib

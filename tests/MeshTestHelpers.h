@@ -46,14 +46,14 @@ inline void expectFatal(std::function<void()> const& f, std::string const& messa
 inline std::vector<std::array<double, 3>> referenceCoordinates(MeshLib::CellType t)
 {
     using MeshLib::CellType;
-    std::vector<std::array<double, 3>> const tri = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    std::vector<std::array<double, 3>> const quad = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    std::vector<std::array<double, 3>> const tet = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    std::vector<std::array<double, 3>> const hex = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
-                                                    {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-    std::vector<std::array<double, 3>> const prism = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0},
-                                                      {0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
-    std::vector<std::array<double, 3>> const pyramid = {
+    std::vector<std::array<double, 3>> tri = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    std::vector<std::array<double, 3>> quad = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    std::vector<std::array<double, 3>> tet = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    std::vector<std::array<double, 3>> hex = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                              {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    std::vector<std::array<double, 3>> prism = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0},
+                                                {0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
+    std::vector<std::array<double, 3>> pyramid = {
         {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 0.5, 1}};
     auto join = [](auto a, std::vector<std::array<double, 3>> const& b)
     {
@@ -166,7 +166,7 @@ inline std::unique_ptr<MeshLib::Mesh> makeHexRow(std::size_t n, std::string name
             }
         }
     }
-    auto at = [&](std::size_t i, int y, int z) { return nodes[4 * i + y + 2 * z]; };
+    auto at = [&](std::size_t i, std::size_t y, std::size_t z) { return nodes[4 * i + y + 2 * z]; };
     std::vector<MeshLib::Element*> elements;
     for (std::size_t k = 0; k < n; ++k)
     {

@@ -58,6 +58,7 @@ public:
     std::size_t addElement(CellType type, std::vector<std::size_t> const& nodes)
     {
         std::vector<MeshLib::Node*> pointers;
+        pointers.reserve(nodes.size());
         for (auto const n : nodes)
             pointers.push_back(nodes_[n]);
         auto* e = MeshLib::createElement(type, pointers.data());
@@ -102,13 +103,14 @@ inline void addGridCorners(MeshBuilder& b, int nx, int ny, int nz)
 
 inline std::size_t blockNode(int nx, int ny, int i, int j, int k)
 {
-    return static_cast<std::size_t>(i + (nx + 1) * (j + (ny + 1) * k));
+    int const index = i + (nx + 1) * (j + (ny + 1) * k);
+    return static_cast<std::size_t>(index);
 }
 
 inline void addHex(MeshBuilder& b, int i, int j, int k, bool quadratic)
 {
     std::vector<std::size_t> nodes;
-    std::array<std::array<int, 3>, 8> corner;
+    std::array<std::array<int, 3>, 8> corner{};
     for (int c = 0; c < 8; ++c)
     {
         corner[c] = hexCorner(i, j, k, c);
@@ -152,7 +154,7 @@ inline std::unique_ptr<MeshLib::Mesh> quadPatch(int nx, int ny, bool quadratic =
     {
         for (int i = 0; i < nx; ++i)
         {
-            std::array<std::array<int, 3>, 4> corner;
+            std::array<std::array<int, 3>, 4> corner{};
             std::vector<std::size_t> nodes;
             for (int c = 0; c < 4; ++c)
             {

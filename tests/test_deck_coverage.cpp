@@ -56,7 +56,8 @@ TEST(TrailingCommas, CompleteElementsEndAtTheirTypesNodeCount)
     EXPECT_THAT(nodeCounts(model), ElementsAre(8, 8, 8, 20));
     EXPECT_THAT(model.elsets.at("BLOCK"), ElementsAre(1, 2, 3));
 
-    NumberMap nodes, elements;
+    NumberMap nodes;
+    NumberMap elements;
     ElementTally tally;
     auto const mesh = buildDomainMesh(model, "d", &nodes, &elements, &tally);
     ASSERT_NE(mesh, nullptr);

@@ -11,13 +11,12 @@
 #include <zlib.h>
 
 using namespace testing_helpers;
-using ::testing::HasSubstr;
 
 namespace
 {
 void writeGzipFile(fs::path const& path, std::string const& text)
 {
-    gzFile const file = gzopen(path.c_str(), "wb");
+    auto* const file = gzopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr) << path;
     ASSERT_EQ(gzwrite(file, text.data(), static_cast<unsigned>(text.size())),
               static_cast<int>(text.size()));

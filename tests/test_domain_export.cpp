@@ -66,7 +66,8 @@ Exported exportDeck(std::string const& extra_lines)
     TempDir dir;
     Exported e;
     e.model = readInpText(row_deck + extra_lines, "row.inp");
-    NumberMap nodes, elements;
+    NumberMap nodes;
+    NumberMap elements;
     e.mesh = buildDomainMesh(e.model, "row_domain", &nodes, &elements);
     LogCapture log;
     auto const result = exportDomainMesh(*e.mesh, e.model, nodes, "row", dir.str());

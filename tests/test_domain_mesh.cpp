@@ -234,7 +234,8 @@ TEST(DomainMesh, DecksWithoutAUsableMeshGiveNothing)
                                            {no_valid, "error: No valid elements created\n"},
                                            {missing_part, "error: No nodes found in INP data\n"}})
     {
-        NumberMap nodes, elements;
+        NumberMap nodes;
+        NumberMap elements;
         LogCapture log;
         EXPECT_EQ(buildDomainMesh(c.model, "m", &nodes, &elements), nullptr);
         EXPECT_THAT(log.text(), HasSubstr(c.error));

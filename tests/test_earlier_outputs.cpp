@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 using namespace testing_helpers;
-using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 TEST(EarlierOutputs, AreTheStemsMeshFilesNotWrittenThisRun)

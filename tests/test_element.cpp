@@ -13,7 +13,6 @@ using MeshLib::Element;
 using MeshLib::MeshElemType;
 using MeshLib::Node;
 using ::testing::ElementsAreArray;
-using ::testing::HasSubstr;
 using testing_helpers::LogCapture;
 using testing_helpers::makeReferenceElement;
 
@@ -526,7 +525,10 @@ TEST(Element, ContainsPointTolerances)
     }
 
     // A flat tetrahedron contains nothing, not even its own corner.
-    Node a(0, 0, 0), b(1, 0, 0), c(0, 1, 0), d(1, 1, 0);
+    Node a(0, 0, 0);
+    Node b(1, 0, 0);
+    Node c(0, 1, 0);
+    Node d(1, 1, 0);
     MeshLib::Tet const flat({&a, &b, &c, &d});
     EXPECT_FALSE(flat.containsPoint(a, 1.0));
 }
@@ -538,7 +540,10 @@ TEST(Element, VolumesOfDistortedElementsFollowTheirSplitting)
     auto tet = [](std::vector<std::array<double, 3>> const& x, unsigned i, unsigned j, unsigned k,
                   unsigned l)
     {
-        MathLib::Point3d const a(x[i]), b(x[j]), c(x[k]), d(x[l]);
+        MathLib::Point3d const a(x[i]);
+        MathLib::Point3d const b(x[j]);
+        MathLib::Point3d const c(x[k]);
+        MathLib::Point3d const d(x[l]);
         auto const u = b - a;
         auto const v = c - a;
         auto const w = d - a;
@@ -590,7 +595,10 @@ TEST(Element, VolumesOfDistortedElementsFollowTheirSplitting)
     }
 
     // Non-planar quadrilateral: triangles (0, 1, 2) and (2, 3, 0).
-    Node a(0, 0, 0), b(1, 0, 0), c(1, 1, 0), lifted(0, 1, 1);
+    Node a(0, 0, 0);
+    Node b(1, 0, 0);
+    Node c(1, 1, 0);
+    Node lifted(0, 1, 1);
     EXPECT_DOUBLE_EQ(MeshLib::Quad({&a, &b, &c, &lifted}).computeVolume(),
                      0.5 + std::sqrt(3.0) / 2);
 }
@@ -643,7 +651,7 @@ TEST(Element, InvertedCubeFailsNodeOrder)
 {
     // Nodes 0-3 exchanged with 4-7: the cube is turned inside out.
     auto const owned = makeReferenceElement(CT::HEX8);
-    std::array<Node*, 8> swapped;
+    std::array<Node*, 8> swapped{};
     for (unsigned i = 0; i < 8; ++i)
     {
         swapped[i] = owned.nodes[(i + 4) % 8].get();
@@ -656,13 +664,19 @@ TEST(Element, InvertedCubeFailsNodeOrder)
 
 TEST(Element, DegenerateAndNonPlanarQuadrilateralsAreFlagged)
 {
-    Node a(0, 0, 0), b(1, 0, 0), c(1, 1, 0), d(0, 1, 0), lifted(0, 1, 1), inner(0.2, 0.2, 0),
-        same(0, 0, 0);
+    Node a(0, 0, 0);
+    Node b(1, 0, 0);
+    Node c(1, 1, 0);
+    Node d(0, 1, 0);
+    Node lifted(0, 1, 1);
+    Node inner(0.2, 0.2, 0);
+    Node same(0, 0, 0);
     EXPECT_EQ(MeshLib::Quad({&a, &b, &c, &lifted}).validate().to_ulong(), 2u);
     // Dart: corner 3 lies inside the triangle (0, 1, 2).
     EXPECT_TRUE(MeshLib::Quad({&a, &b, &c, &inner}).validate()[2]);
     // All four corners on one line: zero area.
-    Node e(2, 0, 0), f(3, 0, 0);
+    Node e(2, 0, 0);
+    Node f(3, 0, 0);
     EXPECT_TRUE(MeshLib::Quad({&a, &b, &e, &f}).validate()[0]);
     EXPECT_TRUE(MeshLib::Tri({&a, &same, &b}).validate()[0]);
     (void)d;

@@ -17,7 +17,6 @@
 using namespace testing_helpers;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::Not;
 
 namespace
 {
@@ -65,8 +64,8 @@ TEST(ExportPlan, OneMeshPerSetOrSurfaceHoweverManyConditionsUseIt)
     ASSERT_TRUE(surface->derived_surface);
     EXPECT_EQ(surface->derived_surface->faces[0].elset, "TOP");
     EXPECT_EQ(surface->derived_surface->faces[0].face, "S2");
-    EXPECT_EQ(plan.meshOf({ConditionKind::Boundary, 0, 0}), &plan.meshes[0]);
-    EXPECT_EQ(plan.meshOf({ConditionKind::Cload, 1, 0}), &plan.meshes[0]);
+    EXPECT_EQ(plan.meshOf({ConditionKind::Boundary, 0, 0}), plan.meshes.data());
+    EXPECT_EQ(plan.meshOf({ConditionKind::Cload, 1, 0}), plan.meshes.data());
     EXPECT_EQ(plan.meshOf({ConditionKind::Cload, 1, 1}), nullptr);
 }
 

@@ -93,6 +93,7 @@ TEST(Logging, ErrorCountCountsErrorAndCriticalLinesFromAnyThread)
     EXPECT_EQ(BaseLib::errorsLogged() - before, 2u);
 
     std::vector<std::thread> threads;
+    threads.reserve(4);
     for (int t = 0; t < 4; ++t)
     {
         threads.emplace_back(

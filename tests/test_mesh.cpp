@@ -54,6 +54,7 @@ TEST(Mesh, IdsFollowBuildingOrder)
 TEST(Mesh, BuildingRenumbersNodesAndElements)
 {
     std::vector<Node*> nodes;
+    nodes.reserve(3);
     for (int i = 0; i < 3; ++i)
     {
         nodes.push_back(new Node(i, 0, 0, 100 + i));
@@ -181,6 +182,7 @@ TEST(AddPropertyToMesh, SizeMismatchAndTakenNameAreFatal)
 TEST(AddPropertyToMesh, FourValuesOnFiveNodes)
 {
     std::vector<Node*> nodes;
+    nodes.reserve(5);
     for (int i = 0; i < 5; ++i)
     {
         nodes.push_back(new Node(i, 0, 0));
@@ -241,6 +243,7 @@ namespace
 std::vector<Element*> cloneSelection(Mesh const& source, std::vector<std::size_t> const& ids)
 {
     std::vector<Element*> out;
+    out.reserve(ids.size());
     for (auto const id : ids)
     {
         out.push_back(source.getElement(id)->clone());

@@ -480,6 +480,7 @@ TEST(NodeSetSubMesh, MatchesTheDocumentedRuleOnIrregularSets)
             // The same collected in parts of five nodes by four threads.
             NodeSetFaces faces(*domain, sets[s], 5);
             std::vector<std::thread> helpers;
+            helpers.reserve(3);
             for (int t = 0; t < 3; ++t)
                 helpers.emplace_back([&faces] { faces.collect(); });
             faces.collect();

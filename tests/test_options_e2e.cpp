@@ -110,7 +110,8 @@ TEST(AllSetsOption, PartLevelSetsAreWrittenThroughTheirInstance)
         {
             auto const b = static_cast<vtkIdType>(bulk->GetTuple1(i));
             ASSERT_LT(b, domain->GetNumberOfPoints());
-            double p[3], q[3];
+            double p[3];
+            double q[3];
             sub->GetPoint(i, p);
             domain->GetPoint(b, q);
             ASSERT_EQ(p[0], q[0]);

@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 using namespace testing_helpers;
-using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
 namespace

@@ -367,7 +367,7 @@ TEST(OutputSafety, ControlCharactersInNames)
             << "control byte " << static_cast<int>(u) << " in the log";
     }
     EXPECT_THAT(run.out, HasSubstr("info: Input:  blo\\x1b[2J\\x0bck.inp\n"));
-    std::string const shown = "ST\\x01EEL\\x1b]0;owned\\x07";
+    std::string const shown = R"(ST\x01EEL\x1b]0;owned\x07)";
     std::string const warning = "warning: Characters not allowed in XML replaced by '_' in the "
                                 "project text 'E_" +
                                 shown + "'\n";

@@ -60,7 +60,8 @@ void expectPointsBackIntoDomain(vtkUnstructuredGrid& sub, vtkUnstructuredGrid& d
     {
         auto const b = static_cast<vtkIdType>(bulk_nodes->GetTuple1(i));
         ASSERT_LT(b, domain.GetNumberOfPoints()) << name;
-        double p[3], q[3];
+        double p[3];
+        double q[3];
         sub.GetPoint(i, p);
         domain.GetPoint(b, q);
         EXPECT_EQ(p[0], q[0]) << name << " node " << i;
@@ -273,7 +274,7 @@ TEST(PipelineEndToEnd, NodeSetNamedLikeAVolumeGetsAFileOfItsOwn)
 {
     TempDir dir;
     std::string deck = readFile(sourcePath("examples/block.inp"));
-    for (std::size_t at; (at = deck.find("FIX")) != std::string::npos;)
+    for (std::size_t at = 0; (at = deck.find("FIX")) != std::string::npos;)
         deck.replace(at, 3, "BLOCK_volume");
     {
         std::ofstream(dir / "block.inp") << deck;

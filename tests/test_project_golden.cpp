@@ -15,8 +15,6 @@
 #include <gtest/gtest.h>
 
 using namespace testing_helpers;
-using ::testing::HasSubstr;
-using ::testing::Not;
 
 namespace
 {
@@ -86,8 +84,12 @@ InpModel heatModel()
     InpModel m;
     for (std::uint64_t i = 0; i < 12; ++i)
     {
-        m.nodes.push_back(node(i + 1, static_cast<double>(i % 3), static_cast<double>((i / 3) % 2),
-                               static_cast<double>(i / 6)));
+        // Three columns, two rows, two layers.
+        std::uint64_t const column = i % 3;
+        std::uint64_t const row = (i / 3) % 2;
+        std::uint64_t const layer = i / 6;
+        m.nodes.push_back(node(i + 1, static_cast<double>(column), static_cast<double>(row),
+                               static_cast<double>(layer)));
     }
     m.elements = {{1, "DC3D8", {1, 2, 5, 4, 7, 8, 11, 10}},
                   {2, "DC3D8", {2, 3, 6, 5, 8, 9, 12, 11}}};

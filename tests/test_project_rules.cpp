@@ -316,7 +316,7 @@ TEST(ProjectQuadratic, QuadraticTypesAnywhereInTheModel)
     struct Case
     {
         InpModel model;
-        bool quadratic;
+        bool quadratic = false;
     };
     for (auto const& c : {
              Case{modelWithElementTypes({"C3D8"}), false},

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <limits>
@@ -179,7 +180,8 @@ TEST(ReaderSets, GenerateLinesAndTheirRefusals)
         for (std::string const kind : {"Nset", "Elset"})
         {
             LogCapture log;
-            std::string const deck = "*" + kind + ", " + kind + "=S, generate\n" + c.line + "\n";
+            std::string const deck =
+                fmt::format("*{0:s}, {0:s}=S, generate\n{1:s}\n", kind, c.line);
             auto const model = readDeck(deck);
             auto const& sets = kind == "Nset" ? model.nsets : model.elsets;
             EXPECT_EQ(sets.at("S"), c.labels) << kind << ": " << c.line;
@@ -401,12 +403,13 @@ TEST(ReaderErrors, AnUnopenableFileIsARuntimeError)
                 }
                 catch (std::runtime_error const& e)
                 {
-                    EXPECT_EQ(e.what(), "Cannot open INP file: " + path + reason);
+                    EXPECT_EQ(e.what(),
+                              fmt::format("Cannot open INP file: {:s}{:s}", path, reason));
                     throw;
                 }
             },
             std::runtime_error);
-        EXPECT_EQ(log.text(), "error: Cannot open INP file: " + path + reason + "\n");
+        EXPECT_EQ(log.text(), fmt::format("error: Cannot open INP file: {:s}{:s}\n", path, reason));
     }
 }
 

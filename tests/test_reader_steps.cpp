@@ -25,6 +25,7 @@ struct Dof
 std::vector<Dof> dofs(std::vector<InpBoundary> const& boundaries)
 {
     std::vector<Dof> result;
+    result.reserve(boundaries.size());
     for (auto const& b : boundaries)
     {
         result.push_back({b.nset, b.first_dof, b.last_dof, b.value});

@@ -13,7 +13,6 @@
 using namespace testing_helpers;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::IsEmpty;
 using ::testing::Not;
 
 namespace

@@ -9,7 +9,6 @@
 using domain_test::element;
 using domain_test::node;
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing_helpers::LogCapture;
 using U64s = std::vector<std::uint64_t>;

@@ -47,6 +47,7 @@ std::unique_ptr<MeshLib::Mesh> singleElement(CellType type,
 {
     MeshBuilder b;
     std::vector<std::size_t> nodes;
+    nodes.reserve(points.size());
     for (auto const& p : points)
         nodes.push_back(b.gridNode(p[0], p[1], p[2]));
     b.addElement(type, nodes);

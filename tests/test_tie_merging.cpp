@@ -61,7 +61,10 @@ InpModel tiedSlabs(int n, double gap)
     InpModel model;
     InpPart part;
     auto number = [n](int i, int j, int k)
-    { return static_cast<std::uint64_t>(k * n * n + j * n + i + 1); };
+    {
+        int const label = k * n * n + j * n + i + 1;
+        return static_cast<std::uint64_t>(label);
+    };
     for (int k = 0; k < 2; ++k)
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i)
@@ -480,7 +483,8 @@ TEST(TiePairing, GridFindsTheSamePairsAsComparingEveryPair)
             nodes[5].x = INFINITY;
         if (round == 5)
             nodes[7].y = NAN;
-        std::set<std::uint64_t> slaves, masters;
+        std::set<std::uint64_t> slaves;
+        std::set<std::uint64_t> masters;
         // Dense masters for equal distances, sparse ones for nearest masters
         // just inside the tolerance.
         std::bernoulli_distribution pick_slave(0.5);
@@ -522,7 +526,8 @@ TEST(TiePairing, GridMatchesTheReferenceFarFromTheOriginAndWithTieTolerances)
             nodes.push_back(node(i, c.offset + coordinate(random) * c.step,
                                  c.offset + coordinate(random) * c.step, layer(random) * c.step));
         }
-        std::set<std::uint64_t> slaves, masters;
+        std::set<std::uint64_t> slaves;
+        std::set<std::uint64_t> masters;
         std::bernoulli_distribution pick(0.5);
         for (std::uint64_t i = 1; i <= 300; ++i)
         {
@@ -546,7 +551,8 @@ TEST(TiePairing, RefusedOnlyWhenMastersCrowdTheGridCells)
     auto const faces = [](int n, double tolerance)
     {
         std::vector<InpNode> nodes;
-        std::set<std::uint64_t> slaves, masters;
+        std::set<std::uint64_t> slaves;
+        std::set<std::uint64_t> masters;
         for (int face = 0; face < 2; ++face)
             for (int j = 0; j < n; ++j)
                 for (int i = 0; i < n; ++i)

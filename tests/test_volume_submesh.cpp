@@ -12,7 +12,6 @@
 #include <vector>
 
 using namespace submesh_fixtures;
-using testing::HasSubstr;
 using testing_helpers::LogCapture;
 using U64s = std::vector<std::uint64_t>;
 

@@ -84,7 +84,7 @@ TEST_F(MappedCoordinates, ReadsGoToTheNodes)
     // Reads follow the nodes: nothing was copied.
     (*nodes[0])[1] = 20;
     EXPECT_EQ(array->GetValue(1), 20.0);
-    EXPECT_EQ(&array->GetValueReference(3), &(*nodes[1])[0]);
+    EXPECT_EQ(&array->GetValueReference(3), nodes[1]->data());
 }
 
 TEST_F(MappedCoordinates, LookupsScanInOrder)

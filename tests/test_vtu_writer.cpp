@@ -352,7 +352,7 @@ TEST(BufferedBase64Stream, WriterGivesTheFilesOfVtksWriter)
                 grid->DeepCopy(source->GetOutput());
                 writer.SetInputData(grid);
                 writer.SetDataMode(mode);
-                writer.SetEncodeAppendedData(1);
+                writer.SetEncodeAppendedData(true);
                 writer.SetHeaderTypeToUInt64();
                 if (compress)
                     writer.SetCompressorTypeToZLib();

@@ -27,14 +27,15 @@ std::unique_ptr<MeshLib::Mesh> row(std::size_t n, std::string const& name)
     std::vector<MeshLib::Node*> nodes;
     for (std::size_t i = 0; i <= n; ++i)
     {
-        double const x = static_cast<double>(i);
+        auto const x = static_cast<double>(i);
         for (auto const& [y, z] : {std::pair{0., 0.}, {1., 0.}, {1., 1.}, {0., 1.}})
             nodes.push_back(new MeshLib::Node(x, y, z, nodes.size()));
     }
     std::vector<MeshLib::Element*> elements;
     for (std::size_t i = 0; i < n; ++i)
     {
-        std::size_t const a = 4 * i, b = 4 * (i + 1);
+        std::size_t const a = 4 * i;
+        std::size_t const b = 4 * (i + 1);
         std::array<MeshLib::Node*, 8> const corners = {nodes[a],     nodes[b],     nodes[b + 1],
                                                        nodes[a + 1], nodes[a + 3], nodes[b + 3],
                                                        nodes[b + 2], nodes[a + 2]};
@@ -75,7 +76,7 @@ TEST(VtuWriterPool, SameFilesAndLogAsWritingOneAfterTheOther)
     }
     auto const in_pool = [&](std::string log)
     {
-        for (std::size_t at; (at = log.find("/one/")) != std::string::npos;)
+        for (std::size_t at = 0; (at = log.find("/one/")) != std::string::npos;)
             log.replace(at, 5, "/pool/");
         return log;
     };

@@ -26,7 +26,7 @@ namespace
 template <typename E>
 Element* make(Node* const* nodes, std::size_t id)
 {
-    std::array<Node*, E::n_all_nodes> a;
+    std::array<Node*, E::n_all_nodes> a{};
     std::copy_n(nodes, E::n_all_nodes, a.begin());
     return new E(a, id);
 }

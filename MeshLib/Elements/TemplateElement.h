@@ -111,7 +111,7 @@ public:
                 return nullptr;
             }
             using EdgeRule = typename Rule::EdgeRule;
-            std::array<Node*, EdgeRule::n_all_nodes> edge_nodes;
+            std::array<Node*, EdgeRule::n_all_nodes> edge_nodes{};
             for (unsigned k = 0; k < EdgeRule::n_all_nodes; ++k)
             {
                 edge_nodes[k] = nodes_[Rule::edge_nodes[i][k]];
@@ -532,15 +532,12 @@ private:
     template <std::size_t N>
     bool inAnyTet(MathLib::Point3d const& p, double eps, unsigned const (&tets)[N][4]) const
     {
-        for (auto const& t : tets)
+        auto const holds_p = [&](auto const& t)
         {
-            if (MathLib::isPointInTetrahedron(p, *nodes_[t[0]], *nodes_[t[1]], *nodes_[t[2]],
-                                              *nodes_[t[3]], eps))
-            {
-                return true;
-            }
-        }
-        return false;
+            return MathLib::isPointInTetrahedron(p, *nodes_[t[0]], *nodes_[t[1]], *nodes_[t[2]],
+                                                 *nodes_[t[3]], eps);
+        };
+        return std::ranges::any_of(tets, holds_p);
     }
 
     /// Number of (row entry, given node) pairs naming the same node; 99
@@ -585,7 +582,7 @@ private:
     {
         static_assert(FaceRule::n_all_nodes <= face_row_width,
                       "face kind has more nodes than a face table row");
-        std::array<Node*, FaceRule::n_all_nodes> face_nodes;
+        std::array<Node*, FaceRule::n_all_nodes> face_nodes{};
         for (unsigned k = 0; k < FaceRule::n_all_nodes; ++k)
         {
             face_nodes[k] = nodes_[Rule::face_nodes[i][k]];

@@ -51,7 +51,7 @@ inline void encodeSixByteGroups(unsigned char const* in, std::size_t pairs, char
 {
     for (std::size_t k = 0; k < pairs; ++k, in += 6, out += 8)
     {
-        std::uint64_t v;
+        std::uint64_t v = 0;
         std::memcpy(&v, in, 8);
         v = __builtin_bswap64(v); // the first byte in the top bits
         auto const a = static_cast<unsigned>(v >> 40);
@@ -115,7 +115,7 @@ int VtkBufferedBase64Stream::Write(void const* data, size_t length)
         if constexpr (std::endian::native == std::endian::little)
         {
             // Two triplets at a time while eight bytes can be read.
-            std::size_t const readable = static_cast<std::size_t>(end - in);
+            auto const readable = static_cast<std::size_t>(end - in);
             std::size_t const pairs =
                 std::min(triplets / 2, readable >= 8 ? (readable - 2) / 6 : 0);
             encodeSixByteGroups(in, pairs, out);

@@ -13,9 +13,12 @@
 
 namespace MeshLib
 {
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor): VTK objects die by Delete()
 class VtkBufferedBase64Stream : public vtkOutputStream
 {
 public:
+    VtkBufferedBase64Stream(VtkBufferedBase64Stream const&) = delete;
+    void operator=(VtkBufferedBase64Stream const&) = delete;
     static VtkBufferedBase64Stream* New();
     vtkTypeMacro(VtkBufferedBase64Stream, vtkOutputStream)
 
@@ -35,17 +38,17 @@ private:
     std::size_t encoded_size_ = 0;
     unsigned char pending_[2] = {0, 0}; ///< bytes not yet forming a triplet
     std::size_t pending_size_ = 0;
-
-    VtkBufferedBase64Stream(VtkBufferedBase64Stream const&) = delete;
-    void operator=(VtkBufferedBase64Stream const&) = delete;
 };
 
 /// vtkXMLUnstructuredGridWriter that encodes Base64 data through
 /// VtkBufferedBase64Stream. Every setting and every written byte is that of
 /// the base class; only the speed differs.
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor): VTK objects die by Delete()
 class VtkBufferedXMLUnstructuredGridWriter : public vtkXMLUnstructuredGridWriter
 {
 public:
+    VtkBufferedXMLUnstructuredGridWriter(VtkBufferedXMLUnstructuredGridWriter const&) = delete;
+    void operator=(VtkBufferedXMLUnstructuredGridWriter const&) = delete;
     static VtkBufferedXMLUnstructuredGridWriter* New();
     vtkTypeMacro(VtkBufferedXMLUnstructuredGridWriter, vtkXMLUnstructuredGridWriter)
 
@@ -55,9 +58,5 @@ public:
     /// The base class installs a fresh vtkBase64OutputStream whenever it
     /// starts Base64 output; the buffered stream takes its place.
     void SetDataStream(vtkOutputStream* stream) override;
-
-private:
-    VtkBufferedXMLUnstructuredGridWriter(VtkBufferedXMLUnstructuredGridWriter const&) = delete;
-    void operator=(VtkBufferedXMLUnstructuredGridWriter const&) = delete;
 };
 } // namespace MeshLib

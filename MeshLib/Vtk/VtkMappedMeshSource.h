@@ -28,9 +28,12 @@ struct VtuCellArrays
 /// VTK source presenting a mesh as an unstructured grid: points through the
 /// mesh's nodes, one cell per element, every output property as an array
 /// over the property's own storage. The mesh must outlive the pipeline run.
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor): VTK objects die by Delete()
 class VtkMappedMeshSource final : public vtkUnstructuredGridAlgorithm
 {
 public:
+    VtkMappedMeshSource(VtkMappedMeshSource const&) = delete;
+    void operator=(VtkMappedMeshSource const&) = delete;
     static VtkMappedMeshSource* New();
     vtkTypeMacro(VtkMappedMeshSource,
                  vtkUnstructuredGridAlgorithm) void PrintSelf(std::ostream& os,
@@ -64,9 +67,6 @@ protected:
                            vtkInformationVector* outputVector) override;
 
 private:
-    VtkMappedMeshSource(VtkMappedMeshSource const&) = delete;
-    void operator=(VtkMappedMeshSource const&) = delete;
-
     void addProperties();
     /// Builds the cell arrays from the mesh's elements and gives them to
     /// the grid.

@@ -162,8 +162,8 @@ bool VtkMeshNodalCoordinatesTemplate<Scalar>::ComputeVectorRange(double range[2]
     {
         return false;
     }
-    double low = VTK_DOUBLE_MAX;
-    double high = VTK_DOUBLE_MIN;
+    auto low = VTK_DOUBLE_MAX;
+    auto high = VTK_DOUBLE_MIN;
     for (auto const* node : *nodes_)
     {
         double squared = 0.0;
@@ -232,14 +232,15 @@ template <class Scalar>
 void VtkMeshNodalCoordinatesTemplate<Scalar>::GetTuples(vtkIdList* ptIds, vtkAbstractArray* output)
 {
     // A read: the generic copy goes through GetComponent(), i.e. the nodes.
-    this->vtkDataArray::GetTuples(ptIds, output);
+    // vtkMappedDataArray declares GetTuples pure, so vtkDataArray's it is.
+    this->vtkDataArray::GetTuples(ptIds, output); // NOLINT(bugprone-parent-virtual-call)
 }
 
 template <class Scalar>
 void VtkMeshNodalCoordinatesTemplate<Scalar>::GetTuples(vtkIdType p1, vtkIdType p2,
                                                         vtkAbstractArray* output)
 {
-    this->vtkDataArray::GetTuples(p1, p2, output);
+    this->vtkDataArray::GetTuples(p1, p2, output); // NOLINT(bugprone-parent-virtual-call)
 }
 
 // ---- Refused operations -------------------------------------------------

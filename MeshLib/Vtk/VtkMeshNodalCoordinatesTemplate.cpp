@@ -2,5 +2,6 @@
 
 namespace MeshLib
 {
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor): VTK objects die by Delete()
 template class VtkMeshNodalCoordinatesTemplate<double>;
 } // namespace MeshLib

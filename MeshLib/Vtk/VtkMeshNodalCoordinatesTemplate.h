@@ -4,11 +4,10 @@
 
 #include <array>
 #include <vector>
+#include <vtkIdList.h>
 #include <vtkMappedDataArray.h>
 #include <vtkObjectFactory.h>
-
-class vtkIdList;
-class vtkVariant;
+#include <vtkVariant.h>
 
 namespace MeshLib
 {
@@ -19,6 +18,8 @@ template <class Scalar>
 class VtkMeshNodalCoordinatesTemplate : public vtkMappedDataArray<Scalar>
 {
 public:
+    VtkMeshNodalCoordinatesTemplate(VtkMeshNodalCoordinatesTemplate const&) = delete;
+    void operator=(VtkMeshNodalCoordinatesTemplate const&) = delete;
     vtkAbstractTemplateTypeMacro(VtkMeshNodalCoordinatesTemplate<Scalar>,
                                  vtkMappedDataArray<Scalar>)
         vtkMappedDataArrayNewInstanceMacro(VtkMeshNodalCoordinatesTemplate<Scalar>)
@@ -111,12 +112,10 @@ protected:
     std::array<double, 3> temp_tuple_{};
 
 private:
-    VtkMeshNodalCoordinatesTemplate(VtkMeshNodalCoordinatesTemplate const&) = delete;
-    void operator=(VtkMeshNodalCoordinatesTemplate const&) = delete;
-
     vtkIdType lookup(double value, vtkIdType start) const;
     void refuse();
 };
 
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor): VTK objects die by Delete()
 extern template class VtkMeshNodalCoordinatesTemplate<double>;
 } // namespace MeshLib

@@ -70,9 +70,12 @@ std::string vtkWriteFailure(unsigned long const code, VtkErrorRecorder const& er
 
 /// VTK's messages as one line each through the console: errors as errors,
 /// warnings as warnings.
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor): VTK objects die by Delete()
 class VtkLogWindow : public vtkOutputWindow
 {
 public:
+    VtkLogWindow(VtkLogWindow const&) = delete;
+    void operator=(VtkLogWindow const&) = delete;
     static VtkLogWindow* New();
     vtkTypeMacro(VtkLogWindow, vtkOutputWindow)
 
@@ -100,10 +103,6 @@ public:
 protected:
     VtkLogWindow() = default;
     ~VtkLogWindow() override = default;
-
-private:
-    VtkLogWindow(VtkLogWindow const&) = delete;
-    void operator=(VtkLogWindow const&) = delete;
 };
 vtkStandardNewMacro(VtkLogWindow);
 } // namespace
@@ -158,6 +157,13 @@ static_assert(std::is_same_v<VtuCellsBuilder::Index, vtkIdType>);
 
 struct VtuCellsBuilder::Arrays
 {
+    Arrays(std::size_t const cells, std::size_t const connectivity_size) : cell_count(cells)
+    {
+        offsets->SetNumberOfValues(static_cast<vtkIdType>(cell_count) + 1);
+        connectivity->SetNumberOfValues(static_cast<vtkIdType>(connectivity_size));
+        types->SetNumberOfValues(static_cast<vtkIdType>(cell_count));
+    }
+
     vtkNew<vtkIdTypeArray> offsets;
     vtkNew<vtkIdTypeArray> connectivity;
     vtkSmartPointer<vtkUnsignedCharArray> types = vtkSmartPointer<vtkUnsignedCharArray>::New();
@@ -165,15 +171,10 @@ struct VtuCellsBuilder::Arrays
 };
 
 VtuCellsBuilder::VtuCellsBuilder(std::size_t const cell_count, std::size_t const connectivity_size)
-    : arrays_(std::make_unique<Arrays>())
+    : arrays_(std::make_unique<Arrays>(cell_count, connectivity_size)),
+      offsets_(arrays_->offsets->GetPointer(0)),
+      connectivity_(arrays_->connectivity->GetPointer(0)), types_(arrays_->types->GetPointer(0))
 {
-    arrays_->cell_count = cell_count;
-    arrays_->offsets->SetNumberOfValues(static_cast<vtkIdType>(cell_count + 1));
-    arrays_->connectivity->SetNumberOfValues(static_cast<vtkIdType>(connectivity_size));
-    arrays_->types->SetNumberOfValues(static_cast<vtkIdType>(cell_count));
-    offsets_ = arrays_->offsets->GetPointer(0);
-    connectivity_ = arrays_->connectivity->GetPointer(0);
-    types_ = arrays_->types->GetPointer(0);
 }
 
 VtuCellsBuilder::~VtuCellsBuilder() = default;
@@ -231,7 +232,7 @@ bool VtuInterface::write(std::string const& file_name)
     writer->SetDataMode(data_mode_);
     if (data_mode_ == vtkXMLWriter::Appended)
     {
-        writer->SetEncodeAppendedData(1);
+        writer->SetEncodeAppendedData(true);
     }
     vtkNew<vtkUnstructuredGrid> copy;
     if (data_mode_ == vtkXMLWriter::Ascii)

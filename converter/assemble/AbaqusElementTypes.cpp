@@ -118,7 +118,7 @@ std::map<std::string, AbaqusElementType> const& abaqusElementTypes()
         // temperature, P pore pressure, E piezoelectric.
         auto add = [&t](CellType kind, bool plane_stress, std::initializer_list<char const*> names)
         {
-            std::int32_t const nodes = static_cast<std::int32_t>(nodeCountOf(kind));
+            auto const nodes = static_cast<std::int32_t>(nodeCountOf(kind));
             std::int32_t const dimension = isVolumeKind(kind) ? 3 : 2;
             bool const quadratic = dimension == 2 ? nodes >= 6 : nodes >= 10;
             for (auto const* name : names)

@@ -241,7 +241,8 @@ CombinedMesh combineDeckMesh(InpModel const& model, MaterialIndex const& materia
 
         for (auto const& [set_name, numbers] : elsets)
         {
-            auto& combined_set = combined.element_sets[instance_name + "." + set_name];
+            auto& combined_set =
+                combined.element_sets[fmt::format("{:s}.{:s}", instance_name, set_name)];
             combined_set.reserve(combined_set.size() + numbers.size());
             for (auto const number : numbers)
                 combined_set.push_back(number + element_offset);
@@ -515,6 +516,8 @@ std::vector<std::string> elementTypesOf(InpModel const& model,
     return types;
 }
 
+// The deck is taken by value, so that its lists are freed once the domain is built.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 DomainAssembly assembleDomain(InpModel const& model, DeckMesh deck, std::string const& mesh_name)
 {
     DomainAssembly assembly;

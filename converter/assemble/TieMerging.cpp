@@ -43,12 +43,13 @@ void consider(InpNode const& slave, std::vector<InpNode> const& nodes, std::uint
 }
 
 constexpr double min_tolerance = 1e-6;
+constexpr double infinity = std::numeric_limits<double>::infinity();
 
 /// Axis-aligned box around finite points.
 struct Box
 {
-    double lo[3] = {INFINITY, INFINITY, INFINITY};
-    double hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    double lo[3] = {infinity, infinity, infinity};
+    double hi[3] = {-infinity, -infinity, -infinity};
 
     bool empty() const { return lo[0] > hi[0]; }
     void add(InpNode const& n)
@@ -100,7 +101,7 @@ followMergeChains(std::map<std::uint64_t, std::uint64_t> const& merge_map)
     std::vector<std::uint64_t> path;
     for (auto const& [start, first_target] : merge_map)
     {
-        if (final_node.count(start))
+        if (final_node.contains(start))
             continue;
         path.assign(1, start);
         std::unordered_set<std::uint64_t> on_path{start};
@@ -118,7 +119,7 @@ followMergeChains(std::map<std::uint64_t, std::uint64_t> const& merge_map)
                 end = x;
                 break;
             }
-            if (on_path.count(x))
+            if (on_path.contains(x))
             {
                 auto const cycle_begin = std::find(path.begin(), path.end(), x);
                 end = *std::min_element(cycle_begin, path.end());

@@ -220,11 +220,11 @@ std::set<std::string> everySet(InpModel const& model, InpSetMap InpModel::*model
     for (auto const& [instance_name, instance] : model.instances)
     {
         for (auto const& [name, set] : instance.*instance_sets)
-            names.insert(instance_name + "." + name);
+            names.insert(fmt::format("{:s}.{:s}", instance_name, name));
         if (auto const part = model.parts.find(instance.part); part != model.parts.end())
         {
             for (auto const& [name, set] : part->second.*part_sets)
-                names.insert(instance_name + "." + name);
+                names.insert(fmt::format("{:s}.{:s}", instance_name, name));
         }
     }
     return names;

@@ -46,6 +46,8 @@ struct ConditionRef
     std::size_t step = 0;
     std::size_t index = 0;
 
+    // clang-tidy 14 reads the defaulted comparison as a comparison with 0.
+    // NOLINTNEXTLINE(modernize-use-nullptr)
     friend auto operator<=>(ConditionRef const&, ConditionRef const&) = default;
 };
 

@@ -53,7 +53,7 @@ std::optional<NodeSetBoundary> nodeSetBoundaryRule(MeshLib::Mesh const& domain,
         return std::nullopt;
     }
     std::set<std::uint64_t> const set(node_indices.begin(), node_indices.end());
-    auto const in_set = [&set](std::uint64_t n) { return set.count(n) > 0; };
+    auto const in_set = [&set](std::uint64_t n) { return set.contains(n); };
     unsigned const d = domain.getDimension();
 
     // 2.

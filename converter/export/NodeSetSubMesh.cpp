@@ -336,8 +336,10 @@ private:
             if (key.size == 4)
             {
                 // Quadrilaterals, the common case, sorted in registers.
-                std::uint64_t a = corner[at[0]], b = corner[at[1]], c = corner[at[2]],
-                              d = corner[at[3]];
+                std::uint64_t a = corner[at[0]];
+                std::uint64_t b = corner[at[1]];
+                std::uint64_t c = corner[at[2]];
+                std::uint64_t d = corner[at[3]];
                 SubMesh::sortFour(a, b, c, d);
                 key.nodes = {a, b, c, d};
             }
@@ -620,18 +622,20 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
                                 if (cell_arrays)
                                 {
                                     using Index = MeshLib::VtuCellsBuilder::Index;
+                                    auto const k = static_cast<Index>(i);
                                     cell_arrays->offsets()[first_point + i] =
-                                        static_cast<Index>(face_nodes.size() + i);
+                                        static_cast<Index>(face_nodes.size()) + k;
                                     cell_arrays->connectivity()[face_nodes.size() + i] =
-                                        static_cast<Index>(first_interior + i);
+                                        static_cast<Index>(first_interior) + k;
                                     cell_arrays->types()[first_point + i] = point_type;
                                 }
                             }
                         });
     if (cell_arrays)
     {
+        using Index = MeshLib::VtuCellsBuilder::Index;
         cell_arrays->offsets()[first_point + interior.size()] =
-            static_cast<MeshLib::VtuCellsBuilder::Index>(face_nodes.size() + interior.size());
+            static_cast<Index>(face_nodes.size()) + static_cast<Index>(interior.size());
         *cells = cell_arrays->finish();
     }
 

@@ -53,7 +53,7 @@ namespace
 template <typename ElementType>
 std::unique_ptr<MeshLib::Element> makeElement(std::span<MeshLib::Node* const> nodes)
 {
-    std::array<MeshLib::Node*, ElementType::n_all_nodes> array;
+    std::array<MeshLib::Node*, ElementType::n_all_nodes> array{};
     std::copy(nodes.begin(), nodes.end(), array.begin());
     return std::make_unique<ElementType>(array);
 }

@@ -75,7 +75,10 @@ inline void sortKey(FaceKey& key)
     // Sorting networks on values held in registers: the faces and edges
     // have two to four corners.
     auto& n = key.nodes;
-    std::uint64_t a = n[0], b = n[1], c = n[2], d = n[3];
+    std::uint64_t a = n[0];
+    std::uint64_t b = n[1];
+    std::uint64_t c = n[2];
+    std::uint64_t d = n[3];
     switch (key.size)
     {
     case 2:

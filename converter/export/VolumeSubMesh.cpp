@@ -68,12 +68,9 @@ public:
                     keys_.push_back(key);
             }
         }
-        for (auto const& key : keys_)
-        {
-            if (std::count(keys_.begin(), keys_.end(), key) == 1)
-                return true;
-        }
-        return false;
+        auto const single = [this](SubMesh::FaceKey const& key)
+        { return std::count(keys_.begin(), keys_.end(), key) == 1; };
+        return std::ranges::any_of(keys_, single);
     }
 
 private:

@@ -153,7 +153,8 @@ std::optional<std::vector<std::uint64_t>> findNodeSet(InpModel const& model,
     }
     // "instance.set" names a set of that instance or of its part, as history
     // data written for assemblies does (*Boundary / Part-1-1.Set-1, 1, 3).
-    std::string instance_name, rest;
+    std::string instance_name;
+    std::string rest;
     if (auto const* set = findDottedSet(model, name, &InpInstance::nsets, &InpPart::nsets, match,
                                         "NSET", &instance_name, &rest))
     {
@@ -192,7 +193,8 @@ findElementSet(InpModel const& model, std::string const& name, OffsetMap const& 
         }
         return result;
     }
-    std::string instance_name, rest;
+    std::string instance_name;
+    std::string rest;
     if (auto const* set = findDottedSet(model, name, &InpInstance::elsets, &InpPart::elsets, match,
                                         "ELSET", &instance_name, &rest))
     {
@@ -212,9 +214,8 @@ findElementSet(InpModel const& model, std::string const& name, OffsetMap const& 
 std::vector<std::uint64_t> resolveNodeSet(InpModel const& model, std::string const& name,
                                           OffsetMap const& node_offsets, bool* found)
 {
-    bool found_here = true;
-    bool& matched = found ? *found : found_here;
-    matched = true;
+    if (found)
+        *found = true;
     for (Match const match : {Match::Exact, Match::IgnoringCase})
     {
         if (auto result = findNodeSet(model, name, node_offsets, match))
@@ -225,7 +226,8 @@ std::vector<std::uint64_t> resolveNodeSet(InpModel const& model, std::string con
         return {*label - 1};
     }
     ZEB_WARN("NSET '{:s}' not found in any scope", name);
-    matched = false;
+    if (found)
+        *found = false;
     return {};
 }
 

@@ -133,6 +133,8 @@ bool isXmlCharacter(char const c)
 
 std::string indent(int level)
 {
+    // Not braces: they would take std::string's initializer-list constructor.
+    // NOLINTNEXTLINE(modernize-return-braced-init-list)
     return std::string(static_cast<std::size_t>(level > 0 ? level : 0) * 4, ' ');
 }
 
@@ -235,14 +237,11 @@ bool isThermalModel(InpModel const& model)
             return true;
         }
     }
-    for (auto const& [name, material] : model.materials)
+    auto const expands = [](auto const& named)
     {
-        if (material.expansion != 0.0) // NaN counts as non-zero
-        {
-            return true;
-        }
-    }
-    return false;
+        return named.second.expansion != 0.0; // NaN counts as non-zero
+    };
+    return std::ranges::any_of(model.materials, expands);
 }
 
 int modelDimension(InpModel const& model)

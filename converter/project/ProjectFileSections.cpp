@@ -369,14 +369,13 @@ void writeProcessesSection(std::ostream& out, Document const& document)
     writeLine(out, 3, "<secondary_variables>");
     if (mechanical)
     {
-        writeLine(out, 4, "<secondary_variable internal_name=\"sigma\" output_name=\"sigma\"/>");
-        writeLine(out, 4,
-                  "<secondary_variable internal_name=\"epsilon\" output_name=\"epsilon\"/>");
+        writeLine(out, 4, R"(<secondary_variable internal_name="sigma" output_name="sigma"/>)");
+        writeLine(out, 4, R"(<secondary_variable internal_name="epsilon" output_name="epsilon"/>)");
     }
     if (type == "HYDRO_MECHANICS")
     {
         writeLine(out, 4,
-                  "<secondary_variable internal_name=\"velocity\" output_name=\"velocity\"/>");
+                  R"(<secondary_variable internal_name="velocity" output_name="velocity"/>)");
     }
     writeLine(out, 3, "</secondary_variables>");
     writeLine(out, 2, "</process>");

@@ -5,6 +5,7 @@
 #include "converter/project/ProjectFileSections.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 #include <set>
 #include <string>
 
@@ -48,7 +49,7 @@ public:
         {
             std::string const component = std::to_string(k - 1);
             std::string const parameter = parameterName(boundary, k);
-            if (written_.insert(mesh + "|" + component + "|" + parameter).second)
+            if (written_.insert(fmt::format("{:s}|{:s}|{:s}", mesh, component, parameter)).second)
             {
                 writeDirichlet(out_, mesh, component, parameter);
             }

@@ -143,7 +143,7 @@ OpenedDeck openDeck(std::string const& path)
     errno = 0;
     if (isGzipName(path))
     {
-        gzFile const file = gzopen(path.c_str(), "rb");
+        auto* const file = gzopen(path.c_str(), "rb");
         if (file == nullptr)
         {
             deck.error = reasonOf(errno);

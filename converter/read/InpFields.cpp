@@ -279,7 +279,7 @@ double toFiniteReal(std::string_view field)
     {
         return *value;
     }
-    double const value = strtoChecked<double>(
+    auto const value = strtoChecked<double>(
         field, [](char const* s, char** end) { return std::strtod(s, end); },
         "invalid stod argument", "stod argument out of range");
     if (!std::isfinite(value))

@@ -99,7 +99,9 @@ void dataElgen(ReaderState& state, std::string_view line)
     {
         p[i] = toLabel(fields[i + 1]);
     }
-    std::uint64_t const k1 = p[0], k2 = p[3], k3 = p[6];
+    std::uint64_t const k1 = p[0];
+    std::uint64_t const k2 = p[3];
+    std::uint64_t const k3 = p[6];
     std::uint64_t count = 0;
     std::uint64_t rows = 0;
     if (!multiply(k1, k2, rows) || !multiply(rows, k3, count))

@@ -96,7 +96,7 @@ void noteSkippedKeyword(ReaderState& state, InpKeyword const& keyword)
     }
     if (keyword.name == "TRANSFORM")
     {
-        state.transforms.push_back({keyword.value("NSET"), state.location()});
+        state.transforms.emplace_back(keyword.value("NSET"), state.location());
     }
     count(state.model.skipped_keywords, state.skipped_keyword_positions, keyword.name,
           state.location());

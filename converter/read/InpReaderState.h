@@ -193,7 +193,7 @@ struct InpKeyword
     std::string name;
     std::map<std::string, std::string> parameters;
 
-    bool has(std::string const& key) const { return parameters.count(key) != 0; }
+    bool has(std::string const& key) const { return parameters.contains(key); }
     /// The parameter's value, empty when absent.
     std::string value(std::string const& key) const;
 };
@@ -322,7 +322,7 @@ inline Generated generatedElementWeight(std::size_t node_count, std::size_t type
     std::uint64_t const bytes = sizeof(InpElement) + 8 * std::uint64_t{node_count} +
                                 (type_length < 16 ? 0 : std::uint64_t{type_length} + 1);
     std::uint64_t const weight = (2 * bytes + 7) / 8;
-    std::uint64_t const least = static_cast<std::uint64_t>(Generated::Elements);
+    auto const least = static_cast<std::uint64_t>(Generated::Elements);
     return static_cast<Generated>(weight < least ? least : weight);
 }
 
