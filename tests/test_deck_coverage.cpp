@@ -101,6 +101,15 @@ TEST(TrailingCommas, NodeCountRuleTable)
          {9},
          "warning: deck.inp:2: element 1 of type C3D8 has 9 node labels; the type uses 8, the "
          "rest are ignored\n"},
+        {"the deck ends inside an element",
+         "*Element, type=C3D8\n1, 1,2,3,4,5,6,7,8\n2, 1,2,3,4,\n",
+         {8},
+         "warning: The deck ends inside element 2 of type C3D8: its last line ends in a comma; "
+         "the element is dropped\n"},
+        {"a pending element keeps its type across *ELEMENT",
+         "*Element, type=S4R\n1, 1,2,3,4,\n*Element, type=C3D4\n5,6\n2, 1,2,3,4\n",
+         {6, 4},
+         ""},
     };
     for (auto const& c : cases)
     {

@@ -113,7 +113,7 @@ generate
 TEST(ReaderLines, ElementsContinueOverLinesEndingInAComma)
 {
     auto const model = readDeck(R"(*HEADING
-a 20-node element over two lines; an unfinished element at the end is dropped
+a 20-node element over two lines; an unfinished element at the end is dropped, with a warning
 *Element, type=C3D20, elset=E
 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
 16, 17, 18, 19, 20

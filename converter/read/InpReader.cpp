@@ -716,6 +716,7 @@ InpModel readLines(Input& input, std::string const& source_name)
             break;
         }
     }
+    finishPendingElement(state);
     checkInstancedMesh(state.model, state.cursor.bytesRead(), source_name);
     state.flushTemperatures();
     state.model.node_temperatures.assign(std::move(state.temperatures));

@@ -158,6 +158,7 @@ void dataNode(ReaderState& state, std::string_view line)
 void keywordElement(ReaderState& state, InpKeyword const& keyword)
 {
     state.element_type = InpFields::toUpper(keyword.value("TYPE"));
+    state.element_type_entry = findAbaqusElementType(state.element_type);
     state.element_elset = keyword.value("ELSET");
     state.mode = InpDataMode::Element;
 }
@@ -170,9 +171,8 @@ namespace
 /// linear type may carry its quadratic partner's nodes, so it is complete
 /// at its own count or at the partner's. Elements of a type outside the
 /// catalogue continue whenever the line ends in a comma.
-bool completeByNodeCount(InpElement const& element)
+bool completeByNodeCount(InpElement const& element, AbaqusElementType const* type)
 {
-    auto const* type = findAbaqusElementType(element.type);
     if (type == nullptr)
         return false;
     auto const count = element.nodes.size();
@@ -181,9 +181,8 @@ bool completeByNodeCount(InpElement const& element)
 }
 
 /// Warns about node labels beyond what the element's type uses.
-void checkSurplusNodes(ReaderState& state, InpElement const& element)
+void checkSurplusNodes(ReaderState& state, InpElement const& element, AbaqusElementType const* type)
 {
-    auto const* type = findAbaqusElementType(element.type);
     if (type == nullptr)
         return;
     auto const count = element.nodes.size();
@@ -197,9 +196,10 @@ void checkSurplusNodes(ReaderState& state, InpElement const& element)
                                     element.id, element.type, count, count > most ? most : own));
 }
 
-void finishElement(ReaderState& state, InpElement&& element)
+/// `type` is the catalogue entry of the element's type.
+void finishElement(ReaderState& state, InpElement&& element, AbaqusElementType const* type)
 {
-    checkSurplusNodes(state, element);
+    checkSurplusNodes(state, element, type);
     if (!state.element_elset.empty())
     {
         (*state.scope.elsets)[state.element_elset].push_back(element.id);
@@ -230,27 +230,45 @@ void dataElement(ReaderState& state, std::string_view line)
         {
             element.nodes[i - 1] = toLabel(fields[i]);
         }
-        if (continues && !completeByNodeCount(element))
+        auto const* type = state.element_type_entry;
+        if (continues && !completeByNodeCount(element, type))
         {
             pending = std::move(element);
             return;
         }
         // A whole element on one line goes straight into the list.
         pending.reset();
-        finishElement(state, std::move(element));
+        finishElement(state, std::move(element), type);
         return;
     }
     for (auto const field : fields)
     {
         pending->nodes.push_back(toLabel(field));
     }
-    if (continues && !completeByNodeCount(*pending))
+    // A pending element keeps the type it was started with, which a later
+    // *ELEMENT may have changed.
+    auto const* type = findAbaqusElementType(pending->type);
+    if (continues && !completeByNodeCount(*pending, type))
     {
         return;
     }
     InpElement element = std::move(*pending);
     pending.reset();
-    finishElement(state, std::move(element));
+    finishElement(state, std::move(element), type);
+}
+
+// An element still waiting for its next line when the deck ends has no end
+// and is not kept; the warning names it.
+void finishPendingElement(ReaderState& state)
+{
+    auto& pending = state.pending_element;
+    if (pending && !pending->nodes.empty())
+    {
+        ZEB_WARN("The deck ends inside element {:d} of type {:s}: its last line ends in a comma; "
+                 "the element is dropped",
+                 pending->id, pending->type);
+    }
+    pending.reset();
 }
 
 namespace

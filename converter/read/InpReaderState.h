@@ -20,6 +20,8 @@
 #include <unordered_set>
 #include <vector>
 
+struct AbaqusElementType;
+
 namespace InpReaderDetail
 {
 /// Which handler receives data lines.
@@ -361,6 +363,8 @@ struct ReaderState
     // *NODE, *ELEMENT
     std::string node_nset;
     std::string element_type;
+    /// The catalogue entry of `element_type`, null outside the catalogue.
+    AbaqusElementType const* element_type_entry = nullptr;
     std::string element_elset;
     std::optional<InpElement> pending_element;
     // *NSET, *ELSET (the INSTANCE name is shared by both)
@@ -496,6 +500,9 @@ void keywordElset(ReaderState&, InpKeyword const&);
 void dataInstancePlacement(ReaderState&, std::string_view);
 void dataNode(ReaderState&, std::string_view);
 void dataElement(ReaderState&, std::string_view);
+/// Drops, with a warning, an element whose last line ends in a comma at the
+/// end of the deck.
+void finishPendingElement(ReaderState&);
 void dataNset(ReaderState&, std::string_view);
 void dataElset(ReaderState&, std::string_view);
 
