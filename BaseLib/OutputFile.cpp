@@ -80,6 +80,32 @@ protected:
 
     int sync() override { return drain() ? 0 : -1; }
 
+    /// Seeking writes what is buffered, then moves the file's offset: a
+    /// writer may go back to fill in what it learns later.
+    pos_type seekoff(off_type const offset, std::ios_base::seekdir const direction,
+                     std::ios_base::openmode const which) override
+    {
+        if ((which & std::ios_base::out) == 0 || !drain())
+        {
+            return {off_type(-1)};
+        }
+        int const whence = direction == std::ios_base::beg   ? SEEK_SET
+                           : direction == std::ios_base::cur ? SEEK_CUR
+                                                             : SEEK_END;
+        auto const position = ::lseek(fd_, offset, whence);
+        if (position < 0)
+        {
+            error_ = errno;
+            return {off_type(-1)};
+        }
+        return {position};
+    }
+
+    pos_type seekpos(pos_type const position, std::ios_base::openmode const which) override
+    {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
+
 private:
     void reset() { setp(data_.data(), data_.data() + data_.size()); }
 
@@ -186,6 +212,10 @@ std::ostream& OutputFile::stream()
 
 bool OutputFile::endsWith(std::string_view const tail) const
 {
+    if (stream_)
+    {
+        stream_->flush();
+    }
     struct stat status
     {
     };

@@ -50,6 +50,12 @@ public:
     VtkBufferedXMLUnstructuredGridWriter(VtkBufferedXMLUnstructuredGridWriter const&) = delete;
     void operator=(VtkBufferedXMLUnstructuredGridWriter const&) = delete;
     static VtkBufferedXMLUnstructuredGridWriter* New();
+
+    /// Writes into `stream`, which must be able to seek back (the offsets
+    /// of appended data are filled in afterwards), instead of a file the
+    /// writer opens by name. The stream stays the caller's.
+    void setOutputStream(std::ostream* stream) { this->Stream = stream; }
+
     vtkTypeMacro(VtkBufferedXMLUnstructuredGridWriter, vtkXMLUnstructuredGridWriter)
 
         protected : VtkBufferedXMLUnstructuredGridWriter() = default;

@@ -242,7 +242,10 @@ bool VtuInterface::write(std::string const& file_name)
         copy->DeepCopy(source->GetOutput());
         writer->SetInputData(copy);
     }
-    writer->SetFileName(file.temporaryPath().c_str());
+    // The writer writes into the file created exclusively for it; opening
+    // that file again by name would truncate it, which costs ext4 a flush
+    // of the whole file when it is closed.
+    writer->setOutputStream(&file.stream());
     writer->SetHeaderTypeToUInt64();
     // The writer's executive adds its own report of the failed request.
     vtkNew<VtkErrorRecorder> errors;
