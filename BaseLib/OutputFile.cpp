@@ -250,8 +250,8 @@ bool OutputFile::commit()
         fail(systemErrorText(errno));
         return false;
     }
-    // A writer that opens the file by name must have written the file this
-    // object created, not one put in its place.
+    // The file renamed into place must be the one this object created and
+    // wrote, not one put at the temporary name meanwhile.
     struct stat written
     {
     };

@@ -40,15 +40,15 @@ public:
     bool isOpen() const { return fd_ >= 0; }
 
     std::filesystem::path const& finalPath() const { return final_path_; }
-    /// The temporary file, for a writer that opens files by name itself.
+    /// The temporary file, which holds the content until commit().
     std::filesystem::path const& temporaryPath() const { return temporary_path_; }
 
     /// A stream into the temporary file. Write errors are kept and reported
     /// by commit(), with the system's reason.
     std::ostream& stream();
 
-    /// True when the temporary file's content ends with `tail`; a check that
-    /// a writer which opened the file itself wrote all of it.
+    /// True when the temporary file's content, the stream flushed, ends with
+    /// `tail`; a check that a writer which may stop early wrote all of it.
     bool endsWith(std::string_view tail) const;
 
     /// Closes the temporary file and renames it to the final name. False,

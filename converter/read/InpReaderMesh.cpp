@@ -158,7 +158,6 @@ void dataNode(ReaderState& state, std::string_view line)
 void keywordElement(ReaderState& state, InpKeyword const& keyword)
 {
     state.element_type = InpFields::toUpper(keyword.value("TYPE"));
-    state.element_type_entry = findAbaqusElementType(state.element_type);
     state.element_elset = keyword.value("ELSET");
     state.mode = InpDataMode::Element;
 }
@@ -230,7 +229,7 @@ void dataElement(ReaderState& state, std::string_view line)
         {
             element.nodes[i - 1] = toLabel(fields[i]);
         }
-        auto const* type = state.element_type_entry;
+        auto const* type = findAbaqusElementType(element.type);
         if (continues && !completeByNodeCount(element, type))
         {
             pending = std::move(element);
@@ -245,8 +244,6 @@ void dataElement(ReaderState& state, std::string_view line)
     {
         pending->nodes.push_back(toLabel(field));
     }
-    // A pending element keeps the type it was started with, which a later
-    // *ELEMENT may have changed.
     auto const* type = findAbaqusElementType(pending->type);
     if (continues && !completeByNodeCount(*pending, type))
     {

@@ -20,8 +20,6 @@
 #include <unordered_set>
 #include <vector>
 
-struct AbaqusElementType;
-
 namespace InpReaderDetail
 {
 /// Which handler receives data lines.
@@ -363,8 +361,6 @@ struct ReaderState
     // *NODE, *ELEMENT
     std::string node_nset;
     std::string element_type;
-    /// The catalogue entry of `element_type`, null outside the catalogue.
-    AbaqusElementType const* element_type_entry = nullptr;
     std::string element_elset;
     std::optional<InpElement> pending_element;
     // *NSET, *ELSET (the INSTANCE name is shared by both)
