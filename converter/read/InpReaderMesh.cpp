@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <stdexcept>
-#include <unordered_map>
 
 namespace InpReaderDetail
 {
@@ -566,7 +566,7 @@ void checkInstancedMesh(InpModel const& model, std::uint64_t deck_bytes,
     }
     // Each element list is weighed once, however many instances stand for
     // it; an element weighs as a generated one of its node count and type.
-    std::unordered_map<void const*, std::uint64_t> list_weights;
+    std::map<void const*, std::uint64_t> list_weights;
     auto const weightOf = [&list_weights](std::vector<InpElement> const& elements)
     {
         auto const [it, first] = list_weights.try_emplace(&elements, 0);

@@ -412,13 +412,16 @@ struct ReaderState
         bool dropped = false;
     };
     std::vector<TemperatureLine> temperature_lines;
-    std::unordered_map<void const*, std::size_t> temperature_line_of_set;
+    std::map<void const*, std::size_t> temperature_line_of_set;
 
     std::uint64_t generated_total = 0;
-    std::unordered_map<void const*, LabelIndex> label_indexes;
+    // The maps keyed by a list's or a set's address are ordered, not hashed:
+    // hashed addresses fall into other buckets in every process, and so
+    // would the work done, which the fuzzers take for new coverage.
+    std::map<void const*, LabelIndex> label_indexes;
     /// Per node or element list, the labels met so far; those of the
     /// current scope at hand.
-    std::unordered_map<void const*, LabelRepeats> label_repeats;
+    std::map<void const*, LabelRepeats> label_repeats;
     LabelRepeats* node_repeats = nullptr;
     LabelRepeats* element_repeats = nullptr;
 
