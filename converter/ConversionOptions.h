@@ -1,5 +1,7 @@
 #pragma once
 
+#include "converter/read/ReaderLimits.h"
+
 /// How a conversion runs beyond its input and output: chosen on the command
 /// line, read by the stages that they concern.
 struct ConversionOptions
@@ -11,4 +13,6 @@ struct ConversionOptions
     bool strict = false;
     /// Write compressed VTU files.
     bool compress = false;
+    /// What the deck may make the reader generate.
+    ReaderLimits reader_limits;
 };

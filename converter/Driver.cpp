@@ -52,7 +52,7 @@ int convert(std::string const& input_path, std::string const& output_directory,
         }
     }
 
-    InpModel model = readInpFile(input_path);
+    InpModel model = readInpFile(input_path, options.reader_limits);
     // The assembly takes the deck's own node and element lists, and frees
     // them once the domain is built; every later stage reads the rest of
     // the model as the reader made it.

@@ -2,6 +2,7 @@
 // converted into a temporary directory, which is removed afterwards.
 #include "BaseLib/Logging.h"
 #include "converter/Driver.h"
+#include "fuzz/FuzzLimits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         out.write(text, static_cast<std::streamsize>(size));
     }
     auto const output = work / "out";
-    convertDeck(deck.string(), output.string());
+    ConversionOptions options;
+    options.reader_limits = fuzzReaderLimits();
+    convertDeck(deck.string(), output.string(), options);
     std::error_code ec;
     fs::remove_all(output, ec);
     return 0;

@@ -2,6 +2,7 @@
 // after reading the file).
 #include "BaseLib/Logging.h"
 #include "converter/read/InpReader.h"
+#include "fuzz/FuzzLimits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         // libFuzzer hands over bytes; the reader reads chars.
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
         auto const* const text = reinterpret_cast<char const*>(data);
-        auto const model = readInpText(std::string_view(text, size), "fuzz.inp");
+        auto const model =
+            readInpText(std::string_view(text, size), "fuzz.inp", fuzzReaderLimits());
         (void)model;
     }
     catch (std::exception const&)

@@ -79,9 +79,14 @@ check_rss() { # target, what
   fi
 }
 
-# Under CI addresses are not randomised: the reader's coverage (hash tables
-# keyed by addresses) and so the inputs libFuzzer keeps then depend on the
-# seed alone.
+# The fixed run keeps the same inputs for the same seed as far as the system
+# allows: addresses are not randomised where the system lets setarch do so
+# (containers often do not), and libFuzzer does not take its mutations from
+# the operands of comparisons (-use_cmp=0), which include addresses whenever
+# the standard library orders pointers. What the run keeps can still differ
+# slightly from machine to machine; the verdict does not depend on it, since
+# the fuzzers' reader limits (fuzz/FuzzLimits.h) bound the memory of every
+# input and fuzz/regression holds decks that reach those limits.
 fixed_layout=()
 if [[ $mode == ci ]] && setarch -R true 2>/dev/null; then
   fixed_layout=(setarch -R)
@@ -117,8 +122,8 @@ for target in "${targets[@]}"; do
     echo "=== $target: $reader_runs runs, seed $seed ==="
     rm -rf "$ci_corpus" && mkdir -p "$ci_corpus"
     (cd "$findings" && ASAN_OPTIONS=$ci_asan measured "${fixed_layout[@]}" "$bin" "$ci_corpus" \
-      "$seeds" -seed=$seed -runs="$reader_runs" -reload=0 "${limits[@]}" -print_final_stats=1 \
-      >"$log" 2>&1) || fail "$target" "$log"
+      "$seeds" -seed=$seed -runs="$reader_runs" -reload=0 -use_cmp=0 "${limits[@]}" \
+      -print_final_stats=1 >"$log" 2>&1) || fail "$target" "$log"
     grep -E '^#[0-9]+.*DONE|stat::number_of_executed_units' "$log" || true
     check_rss "$target" "fixed run"
   else

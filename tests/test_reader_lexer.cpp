@@ -217,6 +217,39 @@ TEST(ReaderSets, GenerationStopsAtTheTotalLimitOfARead)
                           "entries per deck; line ignored: 1, 1\n"));
 }
 
+TEST(ReaderSets, LowerLimitsOfTheCallerHold)
+{
+    // The fuzzers read with a tenth of the limits; each of them holds.
+    ReaderLimits limits;
+    limits.generated_per_line = 100;
+    limits.generated_per_read = 150;
+    limits.instanced_base = 40;
+    limits.instanced_per_deck_byte = 0;
+    LogCapture log;
+    auto const model = readInpText(R"(*Nset, nset=A, generate
+1, 101
+1, 100
+*Nset, nset=B, generate
+1, 51
+1, 50
+)",
+                                   "deck.inp", limits);
+    EXPECT_EQ(model.nsets.at("A").size(), 100u);
+    EXPECT_EQ(model.nsets.at("B").size(), 50u);
+    EXPECT_THAT(log.text(), HasSubstr("error: deck.inp:2: generation exceeds the limit of 100 "
+                                      "entries per line; line ignored: 1, 101\n"));
+    EXPECT_THAT(log.text(), HasSubstr("error: deck.inp:5: generation would exceed the limit of 150 "
+                                      "entries per deck; line ignored: 1, 51\n"));
+
+    // Two instances of a part of 3 nodes weigh 48 units: more than 40.
+    std::string const instanced = "*Part, name=P\n*Node\n1, 0., 0., 0.\n2, 1., 0., 0.\n"
+                                  "3, 0., 1., 0.\n*End Part\n*Assembly, name=A\n"
+                                  "*Instance, name=I1, part=P\n*End Instance\n"
+                                  "*Instance, name=I2, part=P\n*End Instance\n*End Assembly\n";
+    EXPECT_NO_THROW(readInpText(instanced, "deck.inp"));
+    EXPECT_THROW(readInpText(instanced, "deck.inp", limits), std::runtime_error);
+}
+
 TEST(ReaderSets, ListsKeepOrderAndDuplicates)
 {
     auto const model = readDeck("*Nset, nset=A\n3, 1, 3\n*Nset, nset=A\n2\n*Elset, elset=\n4\n");

@@ -444,16 +444,16 @@ bool ReaderState::admitGenerated(std::uint64_t count, Generated kind)
                              : temperatures                ? "node temperatures"
                                                            : "entries";
     char const* const subject = temperatures ? "the set's temperatures" : "generation";
-    if (count > max_generated_per_line / weight)
+    if (count > limits.generated_per_line / weight)
     {
         refuseLine(fmt::format("{:s} exceed{:s} the limit of {:d} {:s} per line", subject,
-                               temperatures ? "" : "s", max_generated_per_line / weight, what));
+                               temperatures ? "" : "s", limits.generated_per_line / weight, what));
         return false;
     }
-    if (count * weight > max_generated_per_read - generated_total)
+    if (count * weight > limits.generated_per_read - generated_total)
     {
         refuseLine(fmt::format("{:s} would exceed the limit of {:d} {:s} per deck", subject,
-                               max_generated_per_read / weight, what));
+                               limits.generated_per_read / weight, what));
         return false;
     }
     generated_total += count * weight;
@@ -691,10 +691,10 @@ void logSummary(InpModel const& model)
 
 /// Reads a deck from `input`, its text in memory or a stream.
 template <typename Input>
-InpModel readLines(Input& input, std::string const& source_name)
+InpModel readLines(Input& input, std::string const& source_name, ReaderLimits const& limits)
 {
     ZEB_INFO("Parsing INP file: {:s}", source_name);
-    ReaderState state(source_name, input);
+    ReaderState state(source_name, input, limits);
     while (auto const line = state.cursor.peek())
     {
         state.cursor.take(*line);
@@ -717,7 +717,7 @@ InpModel readLines(Input& input, std::string const& source_name)
         }
     }
     finishPendingElement(state);
-    checkInstancedMesh(state.model, state.cursor.bytesRead(), source_name);
+    checkInstancedMesh(state.model, state.cursor.bytesRead(), state.limits, source_name);
     state.flushTemperatures();
     state.model.node_temperatures.assign(std::move(state.temperatures));
     state.reportWarningsLeftOut();
@@ -728,13 +728,14 @@ InpModel readLines(Input& input, std::string const& source_name)
 } // namespace
 } // namespace InpReaderDetail
 
-InpModel readInpText(std::string_view text, std::string const& source_name)
+InpModel readInpText(std::string_view text, std::string const& source_name,
+                     ReaderLimits const& limits)
 {
     using namespace InpReaderDetail;
-    return readLines(text, source_name);
+    return readLines(text, source_name, limits);
 }
 
-InpModel readInpFile(std::string const& path)
+InpModel readInpFile(std::string const& path, ReaderLimits const& limits)
 {
     using namespace InpReaderDetail;
     auto deck = openDeck(path);
@@ -745,5 +746,5 @@ InpModel readInpFile(std::string const& path)
     }
     // The deck is read block by block as the lines are handled, so it is
     // never held in memory whole.
-    return readLines(*deck.stream, path);
+    return readLines(*deck.stream, path, limits);
 }

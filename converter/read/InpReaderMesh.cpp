@@ -557,7 +557,7 @@ std::uint64_t saturatedProduct(std::uint64_t a, std::uint64_t b)
 }
 } // namespace
 
-void checkInstancedMesh(InpModel const& model, std::uint64_t deck_bytes,
+void checkInstancedMesh(InpModel const& model, std::uint64_t deck_bytes, ReaderLimits const& limits,
                         std::string const& deck_name)
 {
     if (model.instances.empty())
@@ -598,8 +598,8 @@ void checkInstancedMesh(InpModel const& model, std::uint64_t deck_bytes,
         weight = saturatedSum(weight, saturatedProduct(node_list.size(), node_weight));
         weight = saturatedSum(weight, weightOf(element_list));
     }
-    std::uint64_t const limit =
-        saturatedSum(max_instanced_base, saturatedProduct(deck_bytes, max_instanced_per_deck_byte));
+    std::uint64_t const limit = saturatedSum(
+        limits.instanced_base, saturatedProduct(deck_bytes, limits.instanced_per_deck_byte));
     if (weight <= limit)
     {
         return;

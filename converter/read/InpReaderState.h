@@ -5,6 +5,7 @@
 // reader state every handler works on. Not for use outside the reader.
 
 #include "converter/model/InpModel.h"
+#include "converter/read/ReaderLimits.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -298,13 +299,6 @@ struct MeshScope
     std::vector<InpSection>* sections = nullptr;
 };
 
-/// A generation line may create at most this many set entries ...
-constexpr std::uint64_t max_generated_per_line = 10'000'000;
-/// ... and one read at most this many in total. Generated nodes and elements
-/// take far more memory than a set entry and count with these weights, so a
-/// small deck cannot make the converter run out of memory.
-constexpr std::uint64_t max_generated_per_read = 20'000'000;
-
 enum class Generated : std::uint64_t
 {
     SetEntries = 1,
@@ -326,29 +320,18 @@ inline Generated generatedElementWeight(std::size_t node_count, std::size_t type
     return static_cast<Generated>(weight < least ? least : weight);
 }
 
-/// Instances stand for copies of their part's nodes and elements, which
-/// the domain mesh is built from. Weighted as generated ones, the nodes and
-/// elements of all instances together may come to max_instanced_base plus
-/// max_instanced_per_deck_byte for every byte of the deck. A conversion
-/// takes about 12 bytes of memory per weighted unit at its peak (16
-/// instances of a part of 64,000 C3D8 elements: 41.6 million units, 480
-/// MB), so the base, some 1.6 million hexahedra with their nodes, keeps a
-/// small deck under 1 GiB, while a large deck may place 16 units, some 24
-/// hexahedra with their nodes, for each of its bytes: far more than the
-/// bytes of an element line and its node line take.
-constexpr std::uint64_t max_instanced_base = std::uint64_t{1} << 26;
-constexpr std::uint64_t max_instanced_per_deck_byte = 16;
-
 struct ReaderState
 {
     /// Reads the lines of `input`: deck text in memory or a stream.
     template <typename Input>
-    ReaderState(std::string const& source, Input& input) : cursor(source, input)
+    ReaderState(std::string const& source, Input& input, ReaderLimits const& limits)
+        : cursor(source, input), limits(limits)
     {
         scopeToModel();
     }
 
     DeckLines cursor;
+    ReaderLimits limits;
     Line current; ///< the line being handled, for messages
     InpModel model;
 
@@ -506,9 +489,8 @@ void dataNset(ReaderState&, std::string_view);
 void dataElset(ReaderState&, std::string_view);
 
 /// Ends the read (std::runtime_error) when the instances stand for more
-/// nodes and elements than max_instanced_base and
-/// max_instanced_per_deck_byte allow for a deck of `deck_bytes`.
-void checkInstancedMesh(InpModel const& model, std::uint64_t deck_bytes,
+/// nodes and elements than `limits` allow for a deck of `deck_bytes`.
+void checkInstancedMesh(InpModel const& model, std::uint64_t deck_bytes, ReaderLimits const& limits,
                         std::string const& deck_name);
 
 // Materials and sections (InpReaderMaterials.cpp)
