@@ -398,9 +398,10 @@ struct ReaderState
     std::map<void const*, std::size_t> temperature_line_of_set;
 
     std::uint64_t generated_total = 0;
-    // The maps keyed by a list's or a set's address are ordered, not hashed:
-    // hashed addresses fall into other buckets in every process, and so
-    // would the work done, which the fuzzers take for new coverage.
+    // These maps, and temperature_line_of_set above, are keyed by a list's
+    // or a set's address and ordered, not hashed: hashed addresses fall into
+    // other buckets in every process, and so would the work done, which the
+    // fuzzers take for new coverage.
     std::map<void const*, LabelIndex> label_indexes;
     /// Per node or element list, the labels met so far; those of the
     /// current scope at hand.
