@@ -84,10 +84,25 @@ TEST(TrailingCommas, NodeCountRuleTable)
          "*Element, type=C3D8\n1, 1,2,3,4,\n5,6,7,8\n",
          {8},
          ""},
-        {"C3D8 carrying a 20-node hexahedron's nodes",
-         "*Element, type=C3D8\n1, 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,\n16,17,18,19,20\n",
+        {"C3D8 carrying a 20-node hexahedron's nodes on one line",
+         "*Element, type=C3D8\n1, 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20\n",
          {20},
          ""},
+        {"C3D8 with 20 labels over two lines ends at its eighth",
+         "*Element, type=C3D8\n1, 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,\n16,17,18,19,20\n",
+         {8, 4},
+         "warning: deck.inp:2: element 1 of type C3D8 has 15 node labels; the type uses 8, the "
+         "rest are ignored\n"},
+        {"C3D20 over two lines of ten",
+         "*Element, type=C3D20\n1, 1,2,3,4,5,6,7,8,9,10,\n11,12,13,14,15,16,17,18,19,20\n",
+         {20},
+         ""},
+        {"ten labels a line, a trailing comma on each: one warning for the block",
+         "*Element, type=C3D8I\n1, 1,2,3,4,5,6,7,8,9,10,\n2, 1,2,3,4,5,6,7,8,9,10,\n"
+         "3, 1,2,3,4,5,6,7,8,9,10,\n",
+         {8, 8, 8},
+         "warning: deck.inp:2: element 1 of type C3D8I has 10 node labels; the type uses 8, the "
+         "rest are ignored, here and in 2 more elements of this *ELEMENT block\n"},
         {"C3D10 complete with a comma",
          "*Element, type=C3D10\n1, 1,2,3,4,5,6,7,8,9,10,\n2, 1,2,3,4,5,6,7,8,9,10,\n",
          {10, 10},
@@ -98,7 +113,7 @@ TEST(TrailingCommas, NodeCountRuleTable)
          ""},
         {"surplus labels",
          "*Element, type=C3D8\n1, 1,2,3,4,5,6,7,8,9\n",
-         {9},
+         {8},
          "warning: deck.inp:2: element 1 of type C3D8 has 9 node labels; the type uses 8, the "
          "rest are ignored\n"},
         {"the deck ends inside an element",
@@ -121,6 +136,37 @@ TEST(TrailingCommas, NodeCountRuleTable)
             EXPECT_THAT(log.text(), HasSubstr(c.warning));
         else
             EXPECT_THAT(log.text(), Not(HasSubstr("warning")));
+    }
+}
+
+TEST(TrailingCommas, TenLabelsALineKeepEveryElementWithItsFirstEightAsCorners)
+{
+    for (char const* deck : {"ten_labels_c3d8i.inp", "ten_labels_c3d8.inp"})
+    {
+        SCOPED_TRACE(deck);
+        LogCapture log;
+        auto const model = readInpFile(coverageDeck(deck));
+        ASSERT_EQ(model.elements.size(), 15u);
+        for (std::size_t k = 0; k < 15; ++k)
+        {
+            // The column's k-th hexahedron: corners from layer k and k + 1.
+            std::uint64_t const b = 4 * k + 1;
+            EXPECT_THAT(model.elements[k].nodes,
+                        ElementsAre(b, b + 1, b + 3, b + 2, b + 4, b + 5, b + 7, b + 6));
+        }
+        EXPECT_EQ(count(log.text(), "warning"), 1u) << log.text();
+        EXPECT_THAT(log.text(),
+                    HasSubstr(std::string(deck) + ":70: element 1 of type " +
+                              model.elements[0].type +
+                              " has 10 node labels; the type uses 8, the rest are ignored, here "
+                              "and in 14 more elements of this *ELEMENT block"));
+
+        NumberMap nodes;
+        NumberMap elements;
+        auto const mesh = buildDomainMesh(model, "d", &nodes, &elements);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->getElementCount(), 15u);
+        EXPECT_EQ(mesh->getNodeCount(), 64u);
     }
 }
 

@@ -611,6 +611,7 @@ void handleKeyword(ReaderState& state, std::string_view text)
         keywordInclude(state, keyword);
         return;
     }
+    reportSurplusLabels(state);
     state.mode = InpDataMode::None;
     auto const& handlers = keywordHandlers();
     if (auto const it = handlers.find(keyword.name); it != handlers.end())
@@ -717,6 +718,7 @@ InpModel readLines(Input& input, std::string const& source_name, ReaderLimits co
         }
     }
     finishPendingElement(state);
+    reportSurplusLabels(state);
     checkInstancedMesh(state.model, state.cursor.bytesRead(), state.limits, source_name);
     state.flushTemperatures();
     state.model.node_temperatures.assign(std::move(state.temperatures));

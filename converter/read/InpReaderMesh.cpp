@@ -164,52 +164,77 @@ void keywordElement(ReaderState& state, InpKeyword const& keyword)
 
 namespace
 {
-/// An element line ending in a comma continues on the next data line, as
-/// the keyword's line does, unless the element already has all the nodes
-/// of its type: decks may end a complete element's line with a comma. A
-/// linear type may carry its quadratic partner's nodes, so it is complete
-/// at its own count or at the partner's. Elements of a type outside the
-/// catalogue continue whenever the line ends in a comma.
-bool completeByNodeCount(InpElement const& element, AbaqusElementType const* type)
+/// The number of node labels an element of a catalogue type uses once it
+/// has `labels` of them, or 0 while it still waits for more. An element is
+/// complete as soon as it has its type's count: what stands after that on
+/// the same line is ignored, and a trailing comma does not continue it. A
+/// linear type whose first line alone carries its quadratic partner's count
+/// is that partner (a C3D8 with 20 labels on one line is a 20-node
+/// hexahedron).
+std::size_t labelsUsed(AbaqusElementType const& type, std::size_t labels, bool first_line)
 {
-    if (type == nullptr)
-        return false;
-    auto const count = element.nodes.size();
-    return count == static_cast<std::size_t>(type->node_count) ||
-           count >= static_cast<std::size_t>(maximumNodeCount(*type));
+    auto const own = static_cast<std::size_t>(type.node_count);
+    auto const most = static_cast<std::size_t>(maximumNodeCount(type));
+    if (labels < own)
+        return 0;
+    return first_line && labels >= most ? most : own;
 }
 
-/// Warns about node labels beyond what the element's type uses.
-void checkSurplusNodes(ReaderState& state, InpElement const& element, AbaqusElementType const* type)
+/// Keeps the first `used` labels of `element`; the rest are counted for the
+/// block's warning.
+void dropSurplusLabels(ReaderState& state, InpElement& element, std::size_t used)
 {
-    if (type == nullptr)
+    if (element.nodes.size() <= used)
         return;
-    auto const count = element.nodes.size();
-    auto const own = static_cast<std::size_t>(type->node_count);
-    auto const most = static_cast<std::size_t>(maximumNodeCount(*type));
-    if (count <= own || count == most)
-        return;
-    state.warnAboutLine("surplus node labels",
-                        fmt::format("element {:d} of type {:s} has {:d} node labels; the type "
-                                    "uses {:d}, the rest are ignored",
-                                    element.id, element.type, count, count > most ? most : own));
+    auto& surplus = state.surplus_labels;
+    if (!surplus)
+    {
+        surplus = ReaderState::SurplusLabels{state.location(),     element.id, element.type,
+                                             element.nodes.size(), used,       0};
+    }
+    ++surplus->elements;
+    element.nodes.resize(used);
 }
 
-/// `type` is the catalogue entry of the element's type.
-void finishElement(ReaderState& state, InpElement&& element, AbaqusElementType const* type)
+void finishElement(ReaderState& state, InpElement&& element)
 {
-    checkSurplusNodes(state, element, type);
     if (!state.element_elset.empty())
     {
         (*state.scope.elsets)[state.element_elset].push_back(element.id);
     }
     state.scope.elements->push_back(std::move(element));
 }
+
+/// Files `element` once it is complete after this line, keeps it pending
+/// while it waits for more labels on the next one. Elements of a type
+/// outside the catalogue go on whenever the line ends in a comma.
+void takeElementLine(ReaderState& state, InpElement&& element, bool first_line, bool continues)
+{
+    auto const* type = findAbaqusElementType(element.type);
+    if (type != nullptr)
+    {
+        auto const used = labelsUsed(*type, element.nodes.size(), first_line);
+        if (used > 0)
+        {
+            dropSurplusLabels(state, element, used);
+            state.pending_element.reset();
+            finishElement(state, std::move(element));
+            return;
+        }
+    }
+    if (continues)
+    {
+        state.pending_element = std::move(element);
+        return;
+    }
+    state.pending_element.reset();
+    finishElement(state, std::move(element));
+}
 } // namespace
 
 // 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-//    16, 17, 18, 19, 20
-// 1, 1, 2, 3, 4, 5, 6, 7, 8,     (C3D8: complete, the comma ends nothing)
+//    16, 17, 18, 19, 20                    (C3D20: complete at its 20th label)
+// 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,        (C3D8: complete, 9 and 10 ignored)
 void dataElement(ReaderState& state, std::string_view line)
 {
     auto const& fields = state.compact(line);
@@ -229,29 +254,39 @@ void dataElement(ReaderState& state, std::string_view line)
         {
             element.nodes[i - 1] = toLabel(fields[i]);
         }
-        auto const* type = findAbaqusElementType(element.type);
-        if (continues && !completeByNodeCount(element, type))
-        {
-            pending = std::move(element);
-            return;
-        }
-        // A whole element on one line goes straight into the list.
-        pending.reset();
-        finishElement(state, std::move(element), type);
+        takeElementLine(state, std::move(element), true, continues);
         return;
     }
     for (auto const field : fields)
     {
         pending->nodes.push_back(toLabel(field));
     }
-    auto const* type = findAbaqusElementType(pending->type);
-    if (continues && !completeByNodeCount(*pending, type))
-    {
-        return;
-    }
     InpElement element = std::move(*pending);
-    pending.reset();
-    finishElement(state, std::move(element), type);
+    takeElementLine(state, std::move(element), false, continues);
+}
+
+// One warning per *ELEMENT block for the elements that carried labels beyond
+// what their type uses; it names the first of them.
+void reportSurplusLabels(ReaderState& state)
+{
+    auto& surplus = state.surplus_labels;
+    if (!surplus)
+        return;
+    if (surplus->elements == 1)
+    {
+        ZEB_WARN("{:s}: element {:d} of type {:s} has {:d} node labels; the type uses {:d}, the "
+                 "rest are ignored",
+                 surplus->first_location, surplus->first_element, surplus->type, surplus->labels,
+                 surplus->used);
+    }
+    else
+    {
+        ZEB_WARN("{:s}: element {:d} of type {:s} has {:d} node labels; the type uses {:d}, the "
+                 "rest are ignored, here and in {:d} more elements of this *ELEMENT block",
+                 surplus->first_location, surplus->first_element, surplus->type, surplus->labels,
+                 surplus->used, surplus->elements - 1);
+    }
+    surplus.reset();
 }
 
 // An element still waiting for its next line when the deck ends has no end

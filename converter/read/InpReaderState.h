@@ -346,6 +346,18 @@ struct ReaderState
     std::string element_type;
     std::string element_elset;
     std::optional<InpElement> pending_element;
+    /// Elements of the current *ELEMENT block that carried node labels
+    /// beyond what their type uses: told once, when the block ends.
+    struct SurplusLabels
+    {
+        std::string first_location; ///< "file:line" of the first such element
+        std::uint64_t first_element = 0;
+        std::string type;
+        std::size_t labels = 0; ///< the first element's labels
+        std::size_t used = 0;   ///< the labels its type uses
+        std::size_t elements = 0;
+    };
+    std::optional<SurplusLabels> surplus_labels;
     // *NSET, *ELSET (the INSTANCE name is shared by both)
     std::string nset_name;
     bool nset_generate = false;
@@ -486,6 +498,7 @@ void dataElement(ReaderState&, std::string_view);
 /// Drops, with a warning, an element whose last line ends in a comma at the
 /// end of the deck.
 void finishPendingElement(ReaderState&);
+void reportSurplusLabels(ReaderState&);
 void dataNset(ReaderState&, std::string_view);
 void dataElset(ReaderState&, std::string_view);
 
