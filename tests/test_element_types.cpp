@@ -3,7 +3,7 @@
 #include "MeshLib/Elements/Elements.h"
 #include "MeshLib/Node.h"
 #include "TestHelpers.h"
-#include "converter/assemble/AbaqusElementTypes.h"
+#include "converter/model/AbaqusElementTypes.h"
 
 #include <climits>
 #include <gmock/gmock.h>

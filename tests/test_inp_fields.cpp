@@ -1,4 +1,4 @@
-#include "converter/read/InpFields.h"
+#include "converter/model/InpFields.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "MeshLib/Elements/Element.h"
 #include "MeshLib/Mesh.h"
 #include "MeshLib/Node.h"
-#include "converter/assemble/AbaqusElementTypes.h"
+#include "converter/model/AbaqusElementTypes.h"
 #include "converter/model/NameLookup.h"
 #include "converter/model/OrderedLookup.h"
 #include "geometry/Vector3.h"

@@ -3,8 +3,8 @@
 #include "BaseLib/Logging.h"
 #include "MeshLib/Elements/Element.h"
 #include "MeshLib/Mesh.h"
-#include "converter/assemble/AbaqusElementTypes.h"
 #include "converter/export/SubMeshCommon.h"
+#include "converter/model/AbaqusElementTypes.h"
 #include "converter/model/NameLookup.h"
 #include "converter/model/SetResolution.h"
 

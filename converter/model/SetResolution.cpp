@@ -1,9 +1,9 @@
 #include "converter/model/SetResolution.h"
 
 #include "BaseLib/Logging.h"
+#include "converter/model/InpFields.h"
 #include "converter/model/NameLookup.h"
 #include "converter/model/OrderedLookup.h"
-#include "converter/read/InpFields.h"
 
 #include <limits>
 #include <optional>

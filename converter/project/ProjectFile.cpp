@@ -2,9 +2,9 @@
 
 #include "BaseLib/Logging.h"
 #include "BaseLib/OutputFile.h"
-#include "converter/assemble/AbaqusElementTypes.h"
 #include "converter/assemble/DomainMesh.h"
 #include "converter/export/MeshNames.h"
+#include "converter/model/AbaqusElementTypes.h"
 #include "converter/project/ProjectFileSections.h"
 
 #include <algorithm>

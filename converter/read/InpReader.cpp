@@ -4,8 +4,8 @@
 #include "converter/read/InpReader.h"
 
 #include "BaseLib/Logging.h"
+#include "converter/model/InpFields.h"
 #include "converter/read/DeckInput.h"
-#include "converter/read/InpFields.h"
 #include "converter/read/InpReaderState.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // their arithmetic are unsigned 64-bit and wrap; nodes and elements are
 // found by label through the scope's label index.
 #include "BaseLib/Logging.h"
-#include "converter/read/InpFields.h"
+#include "converter/model/InpFields.h"
 #include "converter/read/InpReaderState.h"
 #include "geometry/Vector3.h"
 

@@ -1,5 +1,5 @@
 // Materials, their property keywords and solid sections.
-#include "converter/read/InpFields.h"
+#include "converter/model/InpFields.h"
 #include "converter/read/InpReaderState.h"
 
 namespace InpReaderDetail

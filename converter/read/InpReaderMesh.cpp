@@ -1,9 +1,9 @@
 // Model-definition keywords: parts, assembly, instances, nodes, elements and
 // node/element sets.
 #include "BaseLib/Logging.h"
-#include "converter/assemble/AbaqusElementTypes.h"
+#include "converter/model/AbaqusElementTypes.h"
+#include "converter/model/InpFields.h"
 #include "converter/model/NameLookup.h"
-#include "converter/read/InpFields.h"
 #include "converter/read/InpReaderState.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Steps, procedures, boundary conditions, amplitudes and loads.
 #include "BaseLib/Logging.h"
-#include "converter/read/InpFields.h"
+#include "converter/model/InpFields.h"
 #include "converter/read/InpReaderState.h"
 
 #include <algorithm>

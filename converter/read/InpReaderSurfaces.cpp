@@ -1,7 +1,7 @@
 // Initial conditions, nodal temperatures, surfaces and tie constraints.
 #include "BaseLib/Logging.h"
+#include "converter/model/InpFields.h"
 #include "converter/model/NameLookup.h"
-#include "converter/read/InpFields.h"
 #include "converter/read/InpReaderState.h"
 
 #include <algorithm>

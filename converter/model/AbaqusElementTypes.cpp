@@ -1,4 +1,4 @@
-#include "converter/assemble/AbaqusElementTypes.h"
+#include "converter/model/AbaqusElementTypes.h"
 
 #include "BaseLib/Logging.h"
 #include "MeshLib/CellType.h"
