@@ -63,39 +63,6 @@ U64s faceNodes(MeshLib::Element const& e, unsigned face)
 }
 } // namespace
 
-TEST(SurfaceSubMesh, ParseFaceIdentifier)
-{
-    struct Case
-    {
-        std::string label;
-        int expected;
-    };
-    std::vector<Case> const cases = {
-        {"S1", 0},
-        {"S6", 5},
-        {"s3", 2},
-        {"P3", 2},
-        {"p2", 1},
-        {"S3abc", 2},
-        {"S 4", 3},
-        {"S+2", 1},
-        {"S12", 11},
-        {"S2147483647", 2147483646},
-        {"", -1},
-        {"S", -1},
-        {"X3", -1},
-        {"F3", -1},
-        {"S0", -1},
-        {"Sx", -1},
-        {"S-2", -1},
-        {"S 2x", 1},
-        {"S2147483648", -1},  // beyond int
-        {"S-2147483648", -1}, // the smallest int: no overflow on the way
-    };
-    for (auto const& c : cases)
-        EXPECT_EQ(parseFaceIdentifier(c.label), c.expected) << "'" << c.label << "'";
-}
-
 TEST(SurfaceSubMesh, HexahedronAndPrismLabelsSelectTheirAbaqusFaces)
 {
     auto const hex = hexBlock(1, 1, 1);

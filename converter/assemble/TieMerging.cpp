@@ -1,8 +1,8 @@
 #include "converter/assemble/TieMerging.h"
 
 #include "BaseLib/Logging.h"
-#include "converter/export/SurfaceSubMesh.h"
 #include "converter/model/AbaqusElementTypes.h"
+#include "converter/model/AbaqusFaces.h"
 #include "converter/model/NameLookup.h"
 
 #include <algorithm>

@@ -24,10 +24,6 @@ struct SetResolutionContext
     NumberMap const& element_number_map;
 };
 
-/// Zero-based face number of an Abaqus face label (S3, s3, P3 -> 2), or -1
-/// when the label cannot be read or names a number below 1.
-int parseFaceIdentifier(std::string const& face);
-
 /// The faces of the surface `surface_name` of `model` as a mesh named
 /// `sub_mesh_name`, carrying bulk_node_ids and bulk_element_ids; none when
 /// the surface is missing or yields no face.

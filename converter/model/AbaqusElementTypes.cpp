@@ -180,52 +180,6 @@ MeshLib::CellType elementKind(AbaqusElementType const& type, std::size_t given_n
     return cellTypeFor(type.dimension, type.node_count, given_nodes);
 }
 
-unsigned toElementFaceIndex(MeshLib::CellType const cell_type, int const abaqus_face)
-{
-    switch (cell_type)
-    {
-    case CellType::HEX8:
-    case CellType::HEX20:
-    case CellType::HEX27:
-    {
-        // Abaqus S1..S6: bottom, top, then the four sides.
-        static constexpr unsigned hex_faces[] = {0, 5, 1, 2, 3, 4};
-        if (abaqus_face < 0 || abaqus_face > 5)
-        {
-            return no_element_face;
-        }
-        return hex_faces[abaqus_face];
-    }
-    case CellType::PRISM6:
-    case CellType::PRISM15:
-    case CellType::PRISM18:
-    {
-        static constexpr unsigned prism_faces[] = {0, 4, 1, 2, 3};
-        if (abaqus_face < 0 || abaqus_face > 4)
-        {
-            return no_element_face;
-        }
-        return prism_faces[abaqus_face];
-    }
-    default:
-        return static_cast<unsigned>(abaqus_face);
-    }
-}
-
-unsigned toElementFaceIndex(unsigned const cell_type_code, int const abaqus_face)
-{
-    return toElementFaceIndex(static_cast<MeshLib::CellType>(cell_type_code), abaqus_face);
-}
-
-std::span<unsigned const> abaqusFaceNodes(MeshLib::CellType const kind, int const abaqus_face)
-{
-    if (abaqus_face < 0)
-    {
-        return {};
-    }
-    return MeshLib::faceNodeIndices(kind, toElementFaceIndex(kind, abaqus_face));
-}
-
 std::string_view notConvertedReason(std::string_view type)
 {
     auto const starts = [type](std::string_view prefix)

@@ -10,9 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <map>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,23 +48,6 @@ std::int32_t maximumNodeCount(AbaqusElementType const& type);
 /// exactly that many nodes (a C3D8 with 20 nodes is a HEX20). The element is
 /// only made when it has at least the kind's node count.
 MeshLib::CellType elementKind(AbaqusElementType const& type, std::size_t given_nodes);
-
-/// Result of toElementFaceIndex() when the element has no such face.
-inline constexpr unsigned no_element_face = std::numeric_limits<unsigned>::max();
-
-/// Maps a zero-based Abaqus face number (S1 -> 0) to the index of that face
-/// among the element kind's own faces: Abaqus numbers the bottom and top of
-/// hexahedra and prisms first, the element kinds number the sides between
-/// them. The number is kept for every other kind (tetrahedra; for 2D kinds
-/// it is the edge index). no_element_face when the kind has no such face.
-unsigned toElementFaceIndex(MeshLib::CellType cell_type, int abaqus_face);
-unsigned toElementFaceIndex(unsigned cell_type_code, int abaqus_face);
-
-/// Local node indices of the Abaqus face `abaqus_face` (zero-based) of an
-/// element of the kind: the kind's own face table row (edge for 2D kinds)
-/// after toElementFaceIndex, corners first, then for quadratic kinds the
-/// mid-side nodes. Empty when the kind has no such face.
-std::span<unsigned const> abaqusFaceNodes(MeshLib::CellType kind, int abaqus_face);
 
 /// Why an element of a type that is not in the catalogue is left out of the
 /// solid domain, in a few words: "axisymmetric", "shell", "beam", "rigid",
