@@ -101,7 +101,14 @@ int convert(std::string const& input_path, std::string const& output_directory,
 
     RunReport report = reportOf(model, std::move(assembly.elements));
     report.sub_meshes_written = plan.written();
-    report.conditions_left_out = plan.conditionsLeftOut();
+    for (auto const& mesh : plan.meshes)
+    {
+        if (mesh.state == MeshState::Written)
+            continue;
+        for (auto const& condition : mesh.conditions)
+            report.conditions_left_out.push_back(
+                {condition.description, mesh.name, describeState(mesh)});
+    }
     report.warnings = BaseLib::warningsLogged() - warnings_before;
     report.errors = BaseLib::errorsLogged() - errors_before;
     logRunReport(report);

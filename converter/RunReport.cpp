@@ -2,6 +2,7 @@
 
 #include "BaseLib/LogReport.h"
 
+#include <algorithm>
 #include <string>
 
 std::size_t RunReport::elementsSkipped() const
@@ -15,7 +16,7 @@ std::size_t RunReport::elementsSkipped() const
 bool RunReport::somethingLeftOut() const
 {
     return elementsSkipped() > 0 || !skipped_keywords.empty() || unconverted_procedures > 0 ||
-           conditions_left_out > 0;
+           !conditions_left_out.empty();
 }
 
 RunReport reportOf(InpModel const& model, ElementTally elements)
@@ -23,6 +24,8 @@ RunReport reportOf(InpModel const& model, ElementTally elements)
     RunReport report;
     report.elements = std::move(elements);
     report.skipped_keywords = model.skipped_keywords;
+    for (auto const& left_out : model.conditions_left_out)
+        report.conditions_left_out.push_back({left_out.condition, "", left_out.reason});
     for (auto const& step : model.steps)
     {
         if (!step.unconverted_procedure.empty())
@@ -65,10 +68,23 @@ void logRunReport(RunReport const& report)
         ZEB_WARN("Steps with a procedure that is not converted: {:d}",
                  report.unconverted_procedures);
     }
-    if (report.conditions_left_out > 0)
+    if (!report.conditions_left_out.empty())
     {
-        ZEB_WARN("Conditions left out of the project: {:d} (their meshes were not written)",
-                 report.conditions_left_out);
+        std::size_t const with_mesh = static_cast<std::size_t>(
+            std::count_if(report.conditions_left_out.begin(), report.conditions_left_out.end(),
+                          [](LeftOutCondition const& c) { return !c.mesh.empty(); }));
+        if (with_mesh == report.conditions_left_out.size())
+        {
+            ZEB_WARN("Conditions left out of the project: {:d} (their meshes were not written)",
+                     report.conditions_left_out.size());
+        }
+        else
+        {
+            ZEB_WARN("Conditions left out of the project: {:d} ({:d} whose meshes were not "
+                     "written, {:d} the project cannot express)",
+                     report.conditions_left_out.size(), with_mesh,
+                     report.conditions_left_out.size() - with_mesh);
+        }
     }
     ZEB_REPORT("Meshes written: the domain and {:d} sub-meshes", report.sub_meshes_written);
     if (report.warnings > 0 || report.errors > 0)
@@ -85,6 +101,6 @@ void logRunReport(RunReport const& report)
                  "and {:d} step procedures not converted, {:d} conditions left out; see the "
                  "warnings above",
                  report.elementsSkipped(), report.skipped_keywords.size(),
-                 report.unconverted_procedures, report.conditions_left_out);
+                 report.unconverted_procedures, report.conditions_left_out.size());
     }
 }

@@ -9,6 +9,17 @@
 #include "converter/model/InpModel.h"
 
 #include <cstddef>
+#include <string>
+#include <vector>
+
+/// A condition of the deck that the project does not hold: the mesh it
+/// would have used (empty when it never got one) and why it is left out.
+struct LeftOutCondition
+{
+    std::string condition;
+    std::string mesh;
+    std::string reason;
+};
 
 struct RunReport
 {
@@ -16,7 +27,7 @@ struct RunReport
     std::vector<InpSkippedKeyword> skipped_keywords;
     std::size_t unconverted_procedures = 0;
     std::size_t sub_meshes_written = 0;
-    std::size_t conditions_left_out = 0; ///< their mesh was not written
+    std::vector<LeftOutCondition> conditions_left_out;
     std::size_t warnings = 0;            ///< logged during the run, before the report
     std::size_t errors = 0;
 

@@ -187,6 +187,22 @@ struct InpSkippedKeyword
     std::string first_location;
 };
 
+/// A parameter of a keyword the converter reads that it does not honour.
+struct InpSkippedParameter
+{
+    std::string keyword;   ///< as "*STEP"
+    std::string parameter; ///< as "INC"
+    std::size_t count = 0;
+    std::string first_location;
+};
+
+/// A condition of the deck that the project leaves out, and why.
+struct InpLeftOutCondition
+{
+    std::string condition; ///< as "*BOUNDARY on 'FIX', DOF 4, step 1"
+    std::string reason;    ///< as "the solid domain has no rotations"
+};
+
 struct InpModel
 {
     std::vector<InpNode> nodes;
@@ -211,4 +227,6 @@ struct InpModel
     /// Keywords that change the model but are not converted, in the order
     /// of their first use.
     std::vector<InpSkippedKeyword> skipped_keywords;
+    std::vector<InpSkippedParameter> skipped_parameters;
+    std::vector<InpLeftOutCondition> conditions_left_out;
 };
