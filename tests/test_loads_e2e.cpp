@@ -272,21 +272,21 @@ TEST(Loads, OpNewRemovesEarlierConstraintsAndKeepsEarlierLoads)
     TempDir dir;
     auto const c = convertLoads(dir, "opnew");
     ASSERT_EQ(c.run.status, 0) << c.run.out;
+    std::string const deck = testData("loads/opnew.inp");
     EXPECT_THAT(c.run.out,
-                HasSubstr("warning: *BOUNDARY, OP=NEW in step 2 (" + testData("loads/opnew.inp") +
-                          ":33) removes 2 earlier "
-                          "conditions on 'FIX', 'LOAD'; the project leaves them out and applies "
-                          "the *BOUNDARY conditions from step 2 on from the start\n"));
+                HasSubstr("warning: *BOUNDARY, OP=NEW in step 2 (" + deck +
+                          ":33) removes 'FIX' DOF 1 to 3 = 0 (before the steps), 'LOAD' DOF 2 = 4 "
+                          "(step 1); the project leaves them out and applies the *BOUNDARY "
+                          "conditions from step 2 on from the start\n"));
     EXPECT_THAT(c.run.out,
-                HasSubstr("warning: *BOUNDARY, OP=NEW in step 3 (" + testData("loads/opnew.inp") +
-                          ":39) removes 2 earlier "
-                          "conditions on 'FIX', 'LOAD'; the project leaves them out and applies "
-                          "the *BOUNDARY conditions from step 3 on from the start\n"));
+                HasSubstr("warning: *BOUNDARY, OP=NEW in step 3 (" + deck +
+                          ":39) removes 'FIX' DOF 1 to 3 = 0 (step 2), 'LOAD' DOF 2 = 8 (step 2); "
+                          "the project leaves them out and applies the *BOUNDARY conditions from "
+                          "step 3 on from the start\n"));
     EXPECT_THAT(c.run.out,
-                HasSubstr("warning: *CLOAD, OP=NEW in step 3 (" + testData("loads/opnew.inp") +
-                          ":42) removes 1 earlier "
-                          "condition on 'LOAD'; the project keeps them: it applies the loads of "
-                          "every step from the start\n"));
+                HasSubstr("warning: *CLOAD, OP=NEW in step 3 (" + deck +
+                          ":42) removes 'LOAD' DOF 1 = 5 (step 1); the project keeps them: it "
+                          "applies the loads of every step from the start\n"));
     EXPECT_THAT(c.run.out,
                 HasSubstr("warning: Conditions that change between steps, applied as first "
                           "given: 3\n"));

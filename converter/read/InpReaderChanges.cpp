@@ -30,7 +30,7 @@ std::string label(std::string_view text)
 std::string valueText(double value, std::string const& amplitude)
 {
     return amplitude.empty() ? fmt::format("{:g}", value)
-                             : fmt::format("{:g} (amplitude {:s})", value, amplitude);
+                             : fmt::format("{:g} with amplitude {:s}", value, amplitude);
 }
 
 std::string stepName(std::size_t step)

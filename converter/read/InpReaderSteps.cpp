@@ -63,29 +63,44 @@ constexpr BoundaryKind boundary_kinds[] = {
     {"ENCASTRE", 6, 1}, {"PINNED", 3, 1}, {"XSYMM", 1, 1}, {"YSYMM", 1, 2}, {"ZSYMM", 1, 3},
 };
 
-std::string const& targetOf(InpBoundary const& bc)
+std::string valueOf(double value, std::string const& amplitude)
 {
-    return bc.nset;
+    return amplitude.empty() ? fmt::format("{:g}", value)
+                             : fmt::format("{:g} with amplitude {:s}", value, amplitude);
 }
-std::string const& targetOf(InpCload const& load)
+
+/// A condition as an OP=NEW warning names it: target, DOF or label, value.
+std::string describe(InpBoundary const& bc)
 {
-    return load.target;
+    std::string const dofs = bc.last_dof != bc.first_dof
+                                 ? fmt::format("DOF {:d} to {:d}", bc.first_dof, bc.last_dof)
+                                 : fmt::format("DOF {:d}", bc.first_dof);
+    return fmt::format("'{:s}' {:s} = {:s}", bc.nset, dofs, valueOf(bc.value, bc.amplitude));
 }
-std::string const& targetOf(InpCflux const& load)
+std::string describe(InpCload const& load)
 {
-    return load.target;
+    return fmt::format("'{:s}' DOF {:d} = {:s}", load.target, load.dof,
+                       valueOf(load.magnitude, load.amplitude));
 }
-std::string const& targetOf(InpDload const& load)
+std::string describe(InpCflux const& load)
 {
-    return load.elset;
+    return fmt::format("'{:s}' DOF {:d} = {:s}", load.target, load.dof,
+                       valueOf(load.magnitude, load.amplitude));
 }
-std::string const& targetOf(InpDflux const& load)
+std::string describe(InpDload const& load)
 {
-    return load.elset;
+    return fmt::format("'{:s}' {:s} = {:s}", load.elset, typeWord(load.load_type),
+                       valueOf(load.magnitude, load.amplitude));
 }
-std::string const& targetOf(InpSurfaceLoad const& load)
+std::string describe(InpDflux const& load)
 {
-    return load.surface;
+    return fmt::format("'{:s}' {:s} = {:s}", load.elset, typeWord(load.load_type),
+                       valueOf(load.magnitude, load.amplitude));
+}
+std::string describe(InpSurfaceLoad const& load)
+{
+    return fmt::format("'{:s}' {:s} = {:s}", load.surface, load.label,
+                       valueOf(load.magnitude, load.amplitude));
 }
 
 /// OP=NEW removes the conditions of this keyword given before the current
@@ -109,18 +124,22 @@ void opNew(ReaderState& state, InpKeyword const& keyword, std::vector<Record> In
     }
     applied.push_back(keyword.name);
     bool const remove = outside_steps != nullptr;
-    std::vector<std::string> targets;
-    std::size_t earlier = 0;
-    auto take = [&](std::vector<Record>& records)
+    // Each earlier condition once, with the steps that give it.
+    std::vector<std::pair<std::string, std::string>> earlier; // condition, steps
+    std::size_t count = 0;
+    auto take = [&](std::vector<Record>& records, std::string const& where)
     {
         for (auto const& record : records)
         {
-            if (std::find(targets.begin(), targets.end(), targetOf(record)) == targets.end())
-            {
-                targets.push_back(targetOf(record));
-            }
+            std::string const text = describe(record);
+            auto const it = std::find_if(earlier.begin(), earlier.end(),
+                                         [&](auto const& e) { return e.first == text; });
+            if (it == earlier.end())
+                earlier.emplace_back(text, where);
+            else if (it->second.find(where) == std::string::npos)
+                it->second += ", " + where;
         }
-        earlier += records.size();
+        count += records.size();
         if (remove)
         {
             records.clear();
@@ -128,21 +147,27 @@ void opNew(ReaderState& state, InpKeyword const& keyword, std::vector<Record> In
     };
     if (outside_steps != nullptr)
     {
-        take(*outside_steps);
+        take(*outside_steps, "before the steps");
     }
     auto& steps = state.model.steps;
     for (std::size_t s = 0; s + 1 < steps.size(); ++s)
     {
-        take(steps[s].*list);
+        take(steps[s].*list, fmt::format("step {:d}", s + 1));
     }
-    if (earlier == 0)
+    if (count == 0)
     {
         return;
     }
+    constexpr std::size_t named = 10;
     std::string names;
-    for (auto const& target : targets)
+    for (std::size_t i = 0; i < earlier.size() && i < named; ++i)
     {
-        names += fmt::format("{:s}'{:s}'", names.empty() ? "" : ", ", target);
+        names += fmt::format("{:s}{:s} ({:s})", names.empty() ? "" : ", ", earlier[i].first,
+                             earlier[i].second);
+    }
+    if (earlier.size() > named)
+    {
+        names += fmt::format(" and {:d} more", earlier.size() - named);
     }
     std::string const what =
         remove ? fmt::format("the project leaves them out and applies the *{:s} conditions from "
@@ -150,11 +175,8 @@ void opNew(ReaderState& state, InpKeyword const& keyword, std::vector<Record> In
                              keyword.name, steps.size())
                : std::string("the project keeps them: it applies the loads of every step from "
                              "the start");
-    std::string text =
-        fmt::format("*{:s}, OP=NEW in step {:d} ({:s}) removes {:d} earlier condition{:s} on "
-                    "{:s}; {:s}",
-                    keyword.name, steps.size(), state.location(), earlier, earlier == 1 ? "" : "s",
-                    names, what);
+    std::string text = fmt::format("*{:s}, OP=NEW in step {:d} ({:s}) removes {:s}; {:s}",
+                                   keyword.name, steps.size(), state.location(), names, what);
     ZEB_WARN("{:s}", text);
     state.model.conditions_changed.push_back(std::move(text));
 }
