@@ -304,6 +304,44 @@ TEST(Loads, OpNewRemovesEarlierConstraintsAndKeepsEarlierLoads)
     EXPECT_THAT(c.project, HasSubstr(constant("cload_LOAD_dof1", "5")));
 }
 
+TEST(Loads, ALoadWhoseFieldTheProcessDoesNotSolveIsLeftOutAndNamed)
+{
+    // A static first step makes a mechanical project: the fluxes of the
+    // second step have no temperature to act on. A curve without points is
+    // left out of the curves, so the boundary condition using it is constant.
+    std::string const cube = readFile(testData("loads/restated.inp"));
+    std::string const model = cube.substr(0, cube.find("*STEP"));
+    TempDir dir;
+    writeFile(dir / "fields.inp", model + "*SURFACE, NAME=TOP\nBLOCK, S2\n"
+                                          "*AMPLITUDE, NAME=EMPTY\n"
+                                          "*STEP\n*STATIC\n"
+                                          "*BOUNDARY, AMPLITUDE=EMPTY\nLOAD, 3, 3, 0.1\n"
+                                          "*END STEP\n"
+                                          "*STEP\n*STATIC\n"
+                                          "*DSFLUX\nTOP, S, 5.\n"
+                                          "*CFLUX\nLOAD, 11, 1.\n"
+                                          "*END STEP\n");
+    auto const c = convert(dir, (dir / "fields.inp").string());
+    ASSERT_EQ(c.run.status, 0) << c.run.out;
+    EXPECT_THAT(c.project, HasSubstr("<type>SMALL_DEFORMATION</type>"));
+    EXPECT_THAT(c.run.out, HasSubstr("warning: *DSFLUX S on 'TOP', step 2 is left out of the "
+                                     "project: the process SMALL_DEFORMATION does not solve the "
+                                     "temperature\n"));
+    EXPECT_THAT(c.run.out, HasSubstr("warning: *CFLUX on 'LOAD', DOF 11, step 2 is left out of "
+                                     "the project: the process SMALL_DEFORMATION does not solve "
+                                     "the temperature\n"));
+    EXPECT_THAT(c.run.out,
+                HasSubstr("warning: Conditions left out of the project: 2 (0 whose meshes were "
+                          "not written, 2 the project cannot express)\n"));
+    EXPECT_THAT(c.project, Not(HasSubstr("<type>Neumann</type>")));
+    EXPECT_THAT(c.project, Not(HasSubstr("<type>Nodal</type>")));
+
+    EXPECT_THAT(c.run.out, HasSubstr("warning: The amplitude 'EMPTY' of parameter 'bc_LOAD_dof3' "
+                                     "has no points: the parameter is a constant\n"));
+    EXPECT_THAT(c.project, HasSubstr(constant("bc_LOAD_dof3", "0.1")));
+    EXPECT_THAT(c.project, Not(HasSubstr("EMPTY")));
+}
+
 TEST(Loads, SanisandConfiningPressureOnItsSurfaceMesh)
 {
     if (auto const missing = corpusMissing("sanisand_drained.inp"); !missing.empty())
