@@ -37,7 +37,7 @@ Conversion convert(TempDir const& dir, std::string const& deck,
 {
     std::vector<std::string> args = options;
     args.push_back(deck);
-    args.push_back("out");
+    args.emplace_back("out");
     Conversion c;
     c.run = runInp2veldProgram(args, dir.path());
     c.out = dir / "out";
@@ -340,6 +340,28 @@ TEST(Loads, ALoadWhoseFieldTheProcessDoesNotSolveIsLeftOutAndNamed)
                                      "has no points: the parameter is a constant\n"));
     EXPECT_THAT(c.project, HasSubstr(constant("bc_LOAD_dof3", "0.1")));
     EXPECT_THAT(c.project, Not(HasSubstr("EMPTY")));
+}
+
+TEST(Loads, SeveralValuesOfOneConditionInOneStepKeepTheFirstAndCountTheRest)
+{
+    // Node lines of one DOF share one generated set, so their values meet
+    // in one condition: the first reaches the project, the others are left
+    // out and counted, not taken for a change between steps.
+    std::string const cube = readFile(testData("loads/restated.inp"));
+    TempDir dir;
+    writeFile(dir / "nodes.inp", cube.substr(0, cube.find("*STEP")) +
+                                     "*STEP\n*STATIC\n*BOUNDARY\n5, 2, 2, 0.1\n6, 2, 2, 0.2\n"
+                                     "7, 2, 2, 0.1\n*END STEP\n");
+    auto const c = convert(dir, (dir / "nodes.inp").string());
+    ASSERT_EQ(c.run.status, 0) << c.run.out;
+    EXPECT_THAT(c.run.out, HasSubstr("warning: *BOUNDARY on '_auto_bc_dof2', DOF 2 is given the "
+                                     "values 0.1 (step 1), 0.2 (step 1); the project applies 0.1 "
+                                     "(parameter 'bc__auto_bc_dof2_dof2')\n"));
+    EXPECT_THAT(c.run.out,
+                HasSubstr("warning: Conditions left out of the project: 1 (0 whose meshes were "
+                          "not written, 1 the project cannot express)\n"));
+    EXPECT_THAT(c.run.out, Not(HasSubstr("change between steps")));
+    EXPECT_THAT(c.project, HasSubstr(constant("bc__auto_bc_dof2_dof2", "0.1")));
 }
 
 TEST(Loads, SanisandConfiningPressureOnItsSurfaceMesh)

@@ -84,12 +84,32 @@ public:
                 by_step += fmt::format("{:s}{:s} ({:s})", by_step.empty() ? "" : ", ", value,
                                        stepName(step));
             }
-            std::string text =
-                fmt::format("{:s} takes the values {:s}; the project applies {:s} from the start "
-                            "(parameter '{:s}')",
-                            condition.description, by_step, values.front().second, key);
-            ZEB_WARN("{:s}", text);
-            model.conditions_changed.push_back(std::move(text));
+            bool const between_steps =
+                std::any_of(values.begin(), values.end(),
+                            [&](auto const& v) { return v.first != values.front().first; });
+            if (between_steps)
+            {
+                std::string text = fmt::format(
+                    "{:s} takes the values {:s}; the project applies {:s} from the start "
+                    "(parameter '{:s}')",
+                    condition.description, by_step, values.front().second, key);
+                ZEB_WARN("{:s}", text);
+                model.conditions_changed.push_back(std::move(text));
+                continue;
+            }
+            // Several values at once (node lines of one DOF share one
+            // generated set): only the first reaches the project.
+            ZEB_WARN("{:s} is given the values {:s}; the project applies {:s} (parameter '{:s}')",
+                     condition.description, by_step, values.front().second, key);
+            for (std::size_t i = 1; i < values.size(); ++i)
+            {
+                model.conditions_left_out.push_back(
+                    {fmt::format("{:s} = {:s} ({:s})", condition.description, values[i].second,
+                                 stepName(values[i].first)),
+                     fmt::format("the same condition is given {:s} first, which the project "
+                                 "applies",
+                                 values.front().second)});
+            }
         }
     }
 
