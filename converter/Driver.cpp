@@ -100,6 +100,8 @@ int convert(std::string const& input_path, std::string const& output_directory,
     warnAboutEarlierOutputs(output_directory, stem, written);
 
     RunReport report = reportOf(model, std::move(assembly.elements));
+    for (auto const& load : loadsOutsideTheProcess(model))
+        report.conditions_left_out.push_back({load.condition, "", load.reason});
     report.sub_meshes_written = plan.written();
     for (auto const& mesh : plan.meshes)
     {

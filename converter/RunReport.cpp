@@ -16,7 +16,7 @@ std::size_t RunReport::elementsSkipped() const
 bool RunReport::somethingLeftOut() const
 {
     return elementsSkipped() > 0 || !skipped_keywords.empty() || unconverted_procedures > 0 ||
-           !conditions_left_out.empty();
+           !conditions_left_out.empty() || conditions_changed_between_steps > 0;
 }
 
 RunReport reportOf(InpModel const& model, ElementTally elements)
@@ -24,6 +24,7 @@ RunReport reportOf(InpModel const& model, ElementTally elements)
     RunReport report;
     report.elements = std::move(elements);
     report.skipped_keywords = model.skipped_keywords;
+    report.conditions_changed_between_steps = model.conditions_changed.size();
     for (auto const& left_out : model.conditions_left_out)
         report.conditions_left_out.push_back({left_out.condition, "", left_out.reason});
     for (auto const& step : model.steps)
@@ -85,6 +86,11 @@ void logRunReport(RunReport const& report)
                      report.conditions_left_out.size(), with_mesh,
                      report.conditions_left_out.size() - with_mesh);
         }
+    }
+    if (report.conditions_changed_between_steps > 0)
+    {
+        ZEB_WARN("Conditions that change between steps, applied as first given: {:d}",
+                 report.conditions_changed_between_steps);
     }
     ZEB_REPORT("Meshes written: the domain and {:d} sub-meshes", report.sub_meshes_written);
     if (report.warnings > 0 || report.errors > 0)

@@ -28,12 +28,15 @@ struct RunReport
     std::size_t unconverted_procedures = 0;
     std::size_t sub_meshes_written = 0;
     std::vector<LeftOutCondition> conditions_left_out;
-    std::size_t warnings = 0;            ///< logged during the run, before the report
+    /// Conditions that a later step changes or an OP=NEW removes: the
+    /// project applies every step from the start.
+    std::size_t conditions_changed_between_steps = 0;
+    std::size_t warnings = 0; ///< logged during the run, before the report
     std::size_t errors = 0;
 
     std::size_t elementsSkipped() const;
     /// True when any element, keyword, procedure or condition of the deck
-    /// was left out.
+    /// was left out, or a condition's change between steps was not kept.
     bool somethingLeftOut() const;
 };
 

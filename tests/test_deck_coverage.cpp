@@ -222,8 +222,8 @@ TEST(Include, DepthAndLinesOfIncludedFiles)
     TempDir dir;
     // Seventeen files, each including the next: one too deep.
     for (int i = 0; i < 17; ++i)
-        writeFile(dir / ("f" + std::to_string(i) + ".inp"),
-                  "*INCLUDE, INPUT=f" + std::to_string(i + 1) + ".inp\n");
+        writeFile(dir / fmt::format("f{:d}.inp", i),
+                  fmt::format("*INCLUDE, INPUT=f{:d}.inp\n", i + 1));
     writeFile(dir / "f17.inp", "*NODE\n1, 0., 0., 0.\n");
     EXPECT_THROW(
         {

@@ -45,9 +45,9 @@ TEST(ExportPlan, OneMeshPerSetOrSurfaceHoweverManyConditionsUseIt)
     model.steps.resize(2);
     model.boundaries = {{"FIX", 1, 3, 0.0, ""}};
     model.steps[0].boundaries = {{"FIX", 1, 1, 0.5, ""}};
-    model.steps[0].cloads = {{"FIX", 2, 1.0}};
-    model.steps[0].dloads = {{"TOP", "P2", 1.0, false, {}}};
-    model.steps[1].dloads = {{"TOP", "p2", 2.0, false, {}}};
+    model.steps[0].cloads = {{"FIX", 2, 1.0, ""}};
+    model.steps[0].dloads = {{"TOP", "P2", 1.0, false, {}, ""}};
+    model.steps[1].dloads = {{"TOP", "p2", 2.0, false, {}, ""}};
     model.steps[1].sfilms = {{"dload_TOP_P2", "F", 1.0, 2.0}};
 
     auto const plan = planExport(model, "m");

@@ -139,7 +139,7 @@ InpModel soilsModel()
     InpStep s = step("SOILS", 0.1, 1.0);
     s.name = "Consolidation";
     s.boundaries = {{"BASE", 1, 3, 0.0, ""}, {"TOPN", 8, 8, 5.0, ""}};
-    InpDload gravity{"SOIL", "GRAV", 9.81, true, {0.0, 0.0, -1.0}};
+    InpDload gravity{"SOIL", "GRAV", 9.81, true, {0.0, 0.0, -1.0}, ""};
     s.dloads = {gravity};
     m.steps = {s};
     return m;
@@ -165,7 +165,7 @@ InpModel plateModel()
     m.amplitudes["RAMP"] = {"RAMP", {{0.0, 0.0}, {1.0, 1.0}}};
     InpStep s = step("STATIC", 0.3, 1.0);
     s.boundaries = {{"LEFT", 1, 2, 0.0, ""}, {"RIGHT", 1, 1, 0.01, "RAMP"}};
-    s.cloads = {{"TIP", 2, -1000.0}, {"TIP", 3, 50.0}, {"3", 1, 200.0}};
+    s.cloads = {{"TIP", 2, -1000.0, ""}, {"TIP", 3, 50.0, ""}, {"3", 1, 200.0, ""}};
     m.steps = {s};
     return m;
 }

@@ -391,12 +391,13 @@ TEST(ProjectConditions, LoadsAndFluxesBecomeConditionsAndParameters)
     InpModel m = modelWithElementTypes({"C3D8"});
     m.materials["M"].expansion = 1e-5; // thermo-mechanical: both variables
     m.steps = {step("STATIC"), step("STATIC")};
-    m.steps[0].dloads = {{"TOP", "p2", 100.0, false, {}},
-                         {"TOP", "P", 7.0, false, {}},
-                         {"ALL", "GRAV", 10.0, true, {0.0, 0.0, -1.0}}};
+    m.steps[0].dloads = {{"TOP", "p2", 100.0, false, {}, ""},
+                         {"TOP", "P", 7.0, false, {}, ""},
+                         {"ALL", "GRAV", 10.0, true, {0.0, 0.0, -1.0}, ""}};
     m.steps[0].dfluxes = {{"SIDE", " s3\t", 4.0, ""}, {"SIDE", "Q", 1.0, ""}};
-    m.steps[1].dloads = {{"ALL", "GRAV", 20.0, true, {0.0, 0.0, -1.0}}};
+    m.steps[1].dloads = {{"ALL", "GRAV", 20.0, true, {0.0, 0.0, -1.0}, ""}};
     m.steps[1].dfluxes = {{"HEAT", "bf ", 2.5, "RAMP"}};
+    m.amplitudes["RAMP"] = {"RAMP", {{0.0, 0.0}, {1.0, 1.0}}};
     LogCapture log;
     std::string const text = render(m);
 
@@ -441,7 +442,7 @@ TEST(ProjectConditions, ConcentratedLoadsBeyondTheDimensionLeaveEmptySourceTerms
 {
     InpModel m = modelWithElementTypes({"CPE4"});
     m.steps = {step("STATIC")};
-    m.steps[0].cloads = {{"TIP", 3, 5.0}};
+    m.steps[0].cloads = {{"TIP", 3, 5.0, ""}};
     std::string const text = render(m);
     EXPECT_THAT(text, HasSubstr(constant("cload_TIP_dof3", "5")));
     EXPECT_THAT(text, HasSubstr("            </boundary_conditions>\n"
@@ -514,7 +515,7 @@ TEST(ProjectXml, DeckNamesAreEscaped)
     m.amplitudes["<R>"] = {"<R>", {{0.0, 1.0}}};
     m.steps = {step("STATIC")};
     m.steps[0].boundaries = {{"A&B<1>", 1, 1, 2.0, "<R>"}};
-    m.steps[0].cloads = {{"A&B<1>", 2, 3.0}};
+    m.steps[0].cloads = {{"A&B<1>", 2, 3.0, ""}};
     std::string const text = render(m, {{"S&P", 0}});
 
     // The file name has '_' for the characters a file name may not hold.
@@ -652,7 +653,7 @@ TEST(ProjectFormatting, IndependentOfTheGlobalLocale)
     EXPECT_THAT(text, HasSubstr("<value>7850</value>"));
 }
 
-TEST(ProjectConditions, ScalarDirichletOncePerMeshAndParameterOfItsOwnDof)
+TEST(ProjectConditions, ScalarDirichletOnceWithTheFirstValueOfItsOwnDof)
 {
     InpModel m = modelWithElementTypes({"C3D8"});
     m.boundaries = {{"HOT", 11, 11, 20.0, ""}, {"PP", 8, 8, 0.0, ""}};
@@ -663,10 +664,10 @@ TEST(ProjectConditions, ScalarDirichletOncePerMeshAndParameterOfItsOwnDof)
                     {"HOT", 11, 11, 30.0, ""},
                     {"PP", 8, 8, 5.0, ""},
                     {"PP", 8, 8, 0.0, ""}};
-    std::string const temperature_bcs =
-        dirichlet("model_HOT", "0", "bc_HOT_dof11") + dirichlet("model_HOT", "0", "dirichlet_zero");
-    std::string const pressure_bcs =
-        dirichlet("model_PP", "0", "dirichlet_zero") + dirichlet("model_PP", "0", "bc_PP_dof8");
+    // The first value given for a DOF stays; the later ones (the reader
+    // names them) are not applied.
+    std::string const temperature_bcs = dirichlet("model_HOT", "0", "bc_HOT_dof11");
+    std::string const pressure_bcs = dirichlet("model_PP", "0", "dirichlet_zero");
     struct Case
     {
         char const* procedure;
@@ -696,18 +697,21 @@ TEST(ProjectConditions, ScalarDirichletOncePerMeshAndParameterOfItsOwnDof)
         expect_conditions("pressure", c.pressure);
         EXPECT_THAT(processVariable(text, "displacement"), Not(HasSubstr("model_HOT")));
         EXPECT_THAT(processVariable(text, "displacement"), Not(HasSubstr("model_PP")));
-        // Parameters: the first non-zero value of each name wins.
-        EXPECT_THAT(text, HasSubstr(constant("bc_HOT_dof11", "20") + constant("bc_PP_dof8", "5")));
+        // Parameters: only those of the first values.
+        EXPECT_THAT(text, HasSubstr(constant("bc_HOT_dof11", "20") + "    </parameters>"));
+        EXPECT_THAT(text, Not(HasSubstr("bc_PP_dof8")));
         EXPECT_THAT(text, Not(HasSubstr("GLOBALFILM")));
     }
 }
 
 TEST(ProjectGravity, BodyForceFromFirstLoadOfLastStepFluidDensityFromLastPositiveLoad)
 {
-    auto gravity = [](double magnitude, std::array<double, 3> direction) {
-        return InpDload{"ALL", "GRAV", magnitude, true, {direction[0], direction[1], direction[2]}};
+    auto gravity = [](double magnitude, std::array<double, 3> direction)
+    {
+        return InpDload{"ALL", "GRAV", magnitude, true, {direction[0], direction[1], direction[2]},
+                        ""};
     };
-    InpDload const pressure{"TOP", "P2", 7.0, false, {}};
+    InpDload const pressure{"TOP", "P2", 7.0, false, {}, ""};
     struct Case
     {
         char const* what;
@@ -814,24 +818,22 @@ TEST(ProjectMedia, ThermalPropertiesDependOnTheProcessType)
     }
 }
 
-TEST(ProjectConditions, FilmsPerEntryInStepOrderWithUpperCaseFaceLabels)
+TEST(ProjectConditions, FilmsOnceInStepOrderWithUpperCaseFaceLabels)
 {
     InpModel m = modelWithElementTypes({"DC3D8"});
     m.steps = {step("HEAT TRANSFER"), step("HEAT TRANSFER")};
     m.steps[0].films = {{"WALL", "f3", 20.0, 15.0}, {"WALL", "S2", 1.0, 2.0}};
-    m.steps[1].films = {{"WALL", "F3", 30.0, 40.0}}; // repeated: written again
+    m.steps[1].films = {{"WALL", "F3", 30.0, 40.0}}; // another value: the first stays
     m.steps[1].sfilms = {{"OUTER", "F", 25.0, 10.0}};
     LogCapture log;
     std::string const text = render(m);
 
-    EXPECT_THAT(text,
-                HasSubstr(constant("film_coeff_film_WALL_F3", "15") +
-                          constant("film_temp_film_WALL_F3", "20") +
-                          constant("film_coeff_film_WALL_S2", "2") +
-                          constant("film_temp_film_WALL_S2", "1") +
-                          constant("film_coeff_OUTER", "10") + constant("film_temp_OUTER", "25") +
-                          constant("film_coeff_film_WALL_F3", "40") +
-                          constant("film_temp_film_WALL_F3", "30") + "    </parameters>\n"));
+    EXPECT_THAT(text, HasSubstr(constant("film_coeff_film_WALL_F3", "15") +
+                                constant("film_temp_film_WALL_F3", "20") +
+                                constant("film_coeff_film_WALL_S2", "2") +
+                                constant("film_temp_film_WALL_S2", "1") +
+                                constant("film_coeff_OUTER", "10") +
+                                constant("film_temp_OUTER", "25") + "    </parameters>\n"));
     auto robin = [](std::string const& mesh, std::string const& key)
     {
         return lines({"                <boundary_condition>",
@@ -844,9 +846,7 @@ TEST(ProjectConditions, FilmsPerEntryInStepOrderWithUpperCaseFaceLabels)
     EXPECT_THAT(processVariable(text, "temperature"),
                 HasSubstr("            <boundary_conditions>\n" +
                           robin("model_film_WALL_F3", "film_WALL_F3") +
-                          robin("model_OUTER", "OUTER") +
-                          robin("model_film_WALL_F3", "film_WALL_F3") +
-                          "            </boundary_conditions>\n"));
+                          robin("model_OUTER", "OUTER") + "            </boundary_conditions>\n"));
     // A face label that is not F1, F2, ... has no mesh: the film is left out.
     EXPECT_THAT(log.text(),
                 HasSubstr("warning: *FILM S2 on 'WALL', step 1 is left out of the project: its "

@@ -299,14 +299,15 @@ std::size_t meshCount(InpModel const& model, bool nodes)
 INSTANTIATE_TEST_SUITE_P(
     RealDecks, ReaderCorpus,
     ::testing::Values(
-        CorpusDeck{"hml_knee_soils_tie_Job-1.inp", "", 0, 0, 9, 1, 10, 32, 1, 33, 36, 32809, 33619},
+        // The *BOUNDARY, OP=NEW of a step removes the global conditions.
+        CorpusDeck{"hml_knee_soils_tie_Job-1.inp", "", 0, 0, 9, 1, 10, 32, 1, 0, 36, 32809, 33619},
         CorpusDeck{"sanisand_drained.inp", "", 1, 1, 1, 2, 0, 2, 0, 3, 0, 0, 0},
         CorpusDeck{"ferrite_twoinstances.inp", "", 1, 2, 0, 0, 0, 0, 0, 0, 0, 352, 180},
         CorpusDeck{"ferrite_3D_IndependentMesh.inp", "", 1, 1, 0, 0, 0, 0, 0, 0, 0, 176, 90},
         CorpusDeck{"ferrite_compact_tension.inp", "", 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0},
         // These two list set names inside *ELSET data lines.
         CorpusDeck{"freecad_thermomech_spine.inp", "", 0, 0, 1, 1, 0, 0, 1, 0, 3, 45, 12},
-        CorpusDeck{"abaqusreader_cantilever_beam.inp", "", 0, 0, 2, 3, 0, 3, 1, 7, 4, 26, 3}));
+        CorpusDeck{"abaqusreader_cantilever_beam.inp", "", 0, 0, 2, 3, 0, 3, 1, 0, 4, 26, 3}));
 
 TEST_P(ReaderCorpus, SummaryCounts)
 {

@@ -54,8 +54,8 @@ TEST(VtuWriterPool, SameFilesAndLogAsWritingOneAfterTheOther)
     for (std::size_t n = 1; n <= 6; ++n)
     {
         auto const mesh = row(n, "m");
-        ASSERT_TRUE(MeshLib::writeVtuFile(
-            *mesh, (dir / "one" / ("m" + std::to_string(n) + ".vtu")).string()));
+        ASSERT_TRUE(
+            MeshLib::writeVtuFile(*mesh, (dir / "one" / fmt::format("m{:d}.vtu", n)).string()));
     }
     std::string const expected_log = sequential_log.text();
 
@@ -64,14 +64,14 @@ TEST(VtuWriterPool, SameFilesAndLogAsWritingOneAfterTheOther)
         LogCapture log;
         VtuWriterPool pool(1000);
         for (std::size_t n = 1; n <= 6; ++n)
-            pool.write(row(n, "m"), (dir / "pool" / ("m" + std::to_string(n) + ".vtu")).string());
+            pool.write(row(n, "m"), (dir / "pool" / fmt::format("m{:d}.vtu", n)).string());
         auto const written = pool.finish();
         EXPECT_THAT(written, ElementsAre(true, true, true, true, true, true));
         pool_log = log.text();
     }
     for (std::size_t n = 1; n <= 6; ++n)
     {
-        std::string const name = "m" + std::to_string(n) + ".vtu";
+        std::string const name = fmt::format("m{:d}.vtu", n);
         EXPECT_EQ(readFile(dir / "one" / name), readFile(dir / "pool" / name)) << name;
     }
     auto const in_pool = [&](std::string log)
@@ -106,7 +106,7 @@ TEST(VtuWriterPool, FailedWritesAreReportedPerJob)
                        [](MeshLib::Mesh const& mesh, std::string const&, MeshLib::VtuCells const*)
                        { return mesh.getElementCount() % 2 == 0; });
     for (std::size_t n = 1; n <= 4; ++n)
-        pool.write(row(n, "m"), (dir / ("m" + std::to_string(n) + ".vtu")).string());
+        pool.write(row(n, "m"), (dir / fmt::format("m{:d}.vtu", n)).string());
     EXPECT_THAT(pool.finish(), ElementsAre(false, true, false, true));
 }
 
@@ -134,7 +134,7 @@ TEST(VtuWriterPool, WaitingMeshesStayWithinTheirBudget)
         {
             for (int i = 0; i < 5; ++i)
             {
-                pool.write(row(2, "m"), "m" + std::to_string(i) + ".vtu");
+                pool.write(row(2, "m"), fmt::format("m{:d}.vtu", i));
                 ++handed_over;
             }
         });

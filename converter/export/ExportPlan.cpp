@@ -53,6 +53,40 @@ public:
         return i;
     }
 
+    /// The mesh of a surface that a condition names: the deck's surface of
+    /// that name, else "instance.surface", a surface of the instance's part
+    /// whose face lines resolve through the instance, else the surface that
+    /// differs only in case (found when the mesh is made).
+    std::size_t namedSurface(std::string const& name)
+    {
+        std::size_t const i =
+            mesh(MeshSource::Surface, name, MeshNames::surfaceMeshName(stem_, name), false);
+        PlannedMesh& planned = plan_.meshes[i];
+        if (planned.derived_surface || model_.surfaces.contains(name))
+        {
+            return i;
+        }
+        std::size_t const dot = name.find('.');
+        if (dot == std::string::npos || !model_.instances.contains(name.substr(0, dot)))
+        {
+            return i;
+        }
+        std::string const instance = name.substr(0, dot);
+        auto const surface = model_.surfaces.find(name.substr(dot + 1));
+        if (surface == model_.surfaces.end())
+        {
+            return i;
+        }
+        InpSurface through_instance;
+        through_instance.node_based = surface->second.node_based;
+        for (auto const& face : surface->second.faces)
+        {
+            through_instance.faces.push_back({instance + "." + face.elset, face.face});
+        }
+        planned.derived_surface = std::move(through_instance);
+        return i;
+    }
+
     /// A mesh asked for besides those of the conditions: written, not
     /// listed, and an element set written even when it is a single layer.
     void extra(MeshSource source, std::string const& set, std::string const& name)
@@ -286,6 +320,13 @@ ExportPlan planExport(InpModel const& model, std::string const& stem, bool all_s
                                               fmt::format("*CLOAD on '{:s}', DOF {:d}{:s}",
                                                           load.target, load.dof, stepText(s + 1))});
         }
+        for (std::size_t i = 0; i < step.cfluxes.size(); ++i)
+        {
+            auto const& flux = step.cfluxes[i];
+            node_sets[flux.target].push_back({{ConditionKind::Cflux, s + 1, i},
+                                              fmt::format("*CFLUX on '{:s}', DOF {:d}{:s}",
+                                                          flux.target, flux.dof, stepText(s + 1))});
+        }
     }
     for (auto const& [name, conditions] : node_sets)
     {
@@ -313,17 +354,30 @@ ExportPlan planExport(InpModel const& model, std::string const& stem, bool all_s
         ZEB_WARN("{:d} *SFILM lines outside a step are not converted (films act within steps)",
                  model.sfilms.size());
     }
+    // The surfaces of each step's surface films, pressures and fluxes, each
+    // planned at its first use.
     for (std::size_t s = 0; s < model.steps.size(); ++s)
     {
-        auto const& sfilms = model.steps[s].sfilms;
-        for (std::size_t i = 0; i < sfilms.size(); ++i)
+        auto const& step = model.steps[s];
+        for (std::size_t i = 0; i < step.sfilms.size(); ++i)
         {
-            auto const& film = sfilms[i];
-            std::size_t const mesh =
-                planner.mesh(MeshSource::Surface, film.target,
-                             MeshNames::surfaceMeshName(stem, film.target), false);
-            planner.use(mesh, {ConditionKind::Sfilm, s + 1, i},
+            auto const& film = step.sfilms[i];
+            planner.use(planner.namedSurface(film.target), {ConditionKind::Sfilm, s + 1, i},
                         fmt::format("*SFILM on '{:s}'{:s}", film.target, stepText(s + 1)));
+        }
+        for (std::size_t i = 0; i < step.dsloads.size(); ++i)
+        {
+            auto const& load = step.dsloads[i];
+            planner.use(planner.namedSurface(load.surface), {ConditionKind::Dsload, s + 1, i},
+                        fmt::format("*DSLOAD {:s} on '{:s}'{:s}", load.label, load.surface,
+                                    stepText(s + 1)));
+        }
+        for (std::size_t i = 0; i < step.dsfluxes.size(); ++i)
+        {
+            auto const& flux = step.dsfluxes[i];
+            planner.use(planner.namedSurface(flux.surface), {ConditionKind::Dsflux, s + 1, i},
+                        fmt::format("*DSFLUX {:s} on '{:s}'{:s}", flux.label, flux.surface,
+                                    stepText(s + 1)));
         }
     }
 

@@ -35,6 +35,9 @@ enum class ConditionKind
     Sfilm,            ///< *SFILM
     Film,             ///< *FILM
     Dflux,            ///< *DFLUX
+    Dsload,           ///< *DSLOAD pressure
+    Dsflux,           ///< *DSFLUX
+    Cflux,            ///< *CFLUX
     NodeTemperatures, ///< *TEMPERATURE (the whole field)
 };
 
@@ -110,9 +113,10 @@ private:
 };
 
 /// The plan of a deck, in the order the meshes are written: node sets of
-/// boundary conditions and concentrated loads, element-set volumes, surface
-/// films, pressure loads, the all-nodes mesh of nodal temperatures, films,
-/// body fluxes and surface fluxes. Each mesh appears once however many
+/// boundary conditions, concentrated loads and concentrated fluxes,
+/// element-set volumes, the surfaces of surface films, pressures and fluxes
+/// (*SFILM, *DSLOAD, *DSFLUX, step by step), pressure loads, the all-nodes mesh of nodal
+/// temperatures, films, body fluxes and surface fluxes. Each mesh appears once however many
 /// conditions use it. File names are fixed here and unique within the run
 /// (see MeshNames::uniqueFileNames); a load whose label names no face the
 /// converter reads gets a mesh in the state SkippedLabel.

@@ -6,11 +6,13 @@
 #include "converter/export/SubMeshCommon.h"
 #include "converter/model/AbaqusElementTypes.h"
 #include "converter/model/AbaqusFaces.h"
+#include "converter/model/InpFields.h"
 #include "converter/model/NameLookup.h"
 #include "converter/model/SetResolution.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 namespace
@@ -22,6 +24,43 @@ struct CollectedFace
     unsigned index;
     std::uint64_t domain_index;
 };
+
+/// The elements of a face line: its element set, or, when no set has that
+/// name, the one element its label names.
+std::vector<std::uint64_t> faceLineElements(InpModel const& model, std::string const& elset,
+                                            SetResolutionContext const& context)
+{
+    bool found = false;
+    auto elements = resolveElementSet(model, elset, context.element_offsets,
+                                      context.element_number_map, &found);
+    if (found || !InpFields::isNumericLabel(elset))
+    {
+        return elements;
+    }
+    std::uint64_t label = 0;
+    try
+    {
+        label = InpFields::toLabel(elset);
+    }
+    catch (std::exception const&)
+    {
+        return {};
+    }
+    if (label == 0)
+    {
+        return {};
+    }
+    if (context.element_number_map.empty())
+    {
+        return {label - 1};
+    }
+    if (auto const it = context.element_number_map.find(label);
+        it != context.element_number_map.end())
+    {
+        return {it->second};
+    }
+    return {};
+}
 } // namespace
 
 std::unique_ptr<MeshLib::Mesh> createSurfaceSubMesh(MeshLib::Mesh const& domain,
@@ -66,8 +105,7 @@ createSurfaceSubMesh(MeshLib::Mesh const& domain, InpModel const& model, InpSurf
             ZEB_WARN("Invalid face identifier '{:s}' in surface '{:s}'", face_label, surface_name);
             continue;
         }
-        auto const element_indices =
-            resolveElementSet(model, elset, context.element_offsets, context.element_number_map);
+        auto const element_indices = faceLineElements(model, elset, context);
         for (auto const e : element_indices)
         {
             if (e >= elements.size())

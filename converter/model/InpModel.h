@@ -95,6 +95,7 @@ struct InpCload
     std::string target;
     std::int32_t dof = 0;
     double magnitude = 0.0;
+    std::string amplitude; ///< upper case; empty when none
 };
 
 struct InpDload
@@ -104,6 +105,7 @@ struct InpDload
     double magnitude = 0.0;
     bool is_gravity = false;
     std::array<double, 3> direction{0.0, 0.0, 0.0};
+    std::string amplitude; ///< upper case; empty when none
 };
 
 struct InpFilm
@@ -118,6 +120,26 @@ struct InpDflux
 {
     std::string elset;
     std::string load_type;
+    double magnitude = 0.0;
+    std::string amplitude; ///< upper case; empty when none
+};
+
+/// A load on a surface (*DSLOAD, *DSFLUX): the surface as written, its
+/// label (P, TRSHR, S, ...) as written and its magnitude.
+struct InpSurfaceLoad
+{
+    std::string surface;
+    std::string label;
+    double magnitude = 0.0;
+    std::string amplitude; ///< upper case; empty when none
+};
+
+/// A concentrated flux (*CFLUX): a node set or node label, its degree of
+/// freedom and magnitude.
+struct InpCflux
+{
+    std::string target;
+    std::int32_t dof = 0;
     double magnitude = 0.0;
     std::string amplitude; ///< upper case; empty when none
 };
@@ -173,6 +195,9 @@ struct InpStep
     std::vector<InpDload> dloads;
     std::vector<InpFilm> films;
     std::vector<InpDflux> dfluxes;
+    std::vector<InpSurfaceLoad> dsloads;
+    std::vector<InpSurfaceLoad> dsfluxes;
+    std::vector<InpCflux> cfluxes;
     /// A procedure keyword of the step that the converter does not read
     /// (FREQUENCY, DYNAMIC, ...), upper case; empty when none.
     std::string unconverted_procedure;
@@ -229,4 +254,8 @@ struct InpModel
     std::vector<InpSkippedKeyword> skipped_keywords;
     std::vector<InpSkippedParameter> skipped_parameters;
     std::vector<InpLeftOutCondition> conditions_left_out;
+    /// Conditions that a later step gives another value, or that an OP=NEW
+    /// removes, each described as its warning names it. The project keeps
+    /// the first value and applies every step from the start.
+    std::vector<std::string> conditions_changed;
 };

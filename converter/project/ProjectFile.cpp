@@ -232,7 +232,8 @@ bool isThermalModel(InpModel const& model)
                 return true;
             }
         }
-        if (!first.sfilms.empty() || !first.films.empty() || !first.dfluxes.empty())
+        if (!first.sfilms.empty() || !first.films.empty() || !first.dfluxes.empty() ||
+            !first.dsfluxes.empty() || !first.cfluxes.empty())
         {
             return true;
         }
@@ -290,6 +291,45 @@ TimeStepping timeStepping(InpModel const& model, std::string const& process_type
     return stepping;
 }
 
+std::string processTypeOf(InpModel const& model)
+{
+    return selectProcessType(model.steps.empty() ? std::string{} : model.steps.front().procedure,
+                             isThermalModel(model));
+}
+
+std::vector<InpLeftOutCondition> loadsOutsideTheProcess(InpModel const& model)
+{
+    std::string const type = processTypeOf(model);
+    bool const temperature = type == "THERMO_MECHANICS" || type == "STEADY_STATE_DIFFUSION";
+    bool const displacement = ProjectFile::isMechanical(type);
+    std::vector<InpLeftOutCondition> left_out;
+    auto leave = [&](std::string condition, std::size_t step, std::string_view field)
+    {
+        left_out.push_back({fmt::format("{:s}, step {:d}", condition, step),
+                            fmt::format("the process {:s} does not solve the {:s}", type, field)});
+    };
+    for (std::size_t s = 0; s < model.steps.size(); ++s)
+    {
+        auto const& step = model.steps[s];
+        if (!displacement)
+        {
+            for (auto const& load : step.dsloads)
+                leave(fmt::format("*DSLOAD {:s} on '{:s}'", load.label, load.surface), s + 1,
+                      "displacement");
+        }
+        if (!temperature)
+        {
+            for (auto const& flux : step.dsfluxes)
+                leave(fmt::format("*DSFLUX {:s} on '{:s}'", flux.label, flux.surface), s + 1,
+                      "temperature");
+            for (auto const& flux : step.cfluxes)
+                leave(fmt::format("*CFLUX on '{:s}', DOF {:d}", flux.target, flux.dof), s + 1,
+                      "temperature");
+        }
+    }
+    return left_out;
+}
+
 bool writeProjectFile(InpModel const& model, ProjectFileContext const& context,
                       std::map<std::string, std::int32_t> const& material_ids)
 {
@@ -320,6 +360,10 @@ bool writeProjectFile(InpModel const& model, ProjectFileContext const& context,
         context.temperature_ic_from_conditions};
     warnAboutPlaneStress(types);
     warnAboutOtherProcedures(model, document.process_type);
+    for (auto const& load : loadsOutsideTheProcess(model))
+    {
+        ZEB_WARN("{:s} is left out of the project: {:s}", load.condition, load.reason);
+    }
 
     out << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
     out << "<VELDProject>\n";

@@ -46,6 +46,15 @@ bool writeProjectFile(InpModel const& model, ProjectFileContext const& context,
 /// "HYDRO_MECHANICS" or "SMALL_DEFORMATION".
 std::string selectProcessType(std::string const& procedure, bool thermal);
 
+/// The process type of the deck (selectProcessType of its first step's
+/// procedure and isThermalModel).
+std::string processTypeOf(InpModel const& model);
+
+/// The surface pressures and fluxes and the concentrated fluxes whose field
+/// the deck's process does not solve; the project leaves them out (and
+/// names them when it is written).
+std::vector<InpLeftOutCondition> loadsOutsideTheProcess(InpModel const& model);
+
 /// True when any element type of the model is a quadratic type of the
 /// element catalogue.
 bool hasQuadraticElements(InpModel const& model);

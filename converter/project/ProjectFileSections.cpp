@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -52,10 +53,51 @@ std::optional<std::string> writtenMeshOf(Document const& document, ConditionRef 
     return std::nullopt;
 }
 
+std::string cloadParameter(InpCload const& cload)
+{
+    return "cload_" + cload.target + "_dof" + std::to_string(cload.dof);
+}
+
+std::string dsloadParameter(InpSurfaceLoad const& dsload)
+{
+    return "dsload_" + dsload.surface + "_" + dsload.label;
+}
+
+std::string dsfluxParameter(InpSurfaceLoad const& dsflux)
+{
+    return "dsflux_" + dsflux.surface;
+}
+
+std::string cfluxParameter(InpCflux const& cflux)
+{
+    return "cflux_" + cflux.target;
+}
+
 bool isMechanical(std::string const& process_type)
 {
     return process_type == "SMALL_DEFORMATION" || process_type == "THERMO_MECHANICS" ||
            process_type == "HYDRO_MECHANICS";
+}
+
+bool definesCurve(InpModel const& model, std::string const& amplitude)
+{
+    auto const it = model.amplitudes.find(amplitude);
+    return it != model.amplitudes.end() && !it->second.points.empty();
+}
+
+bool FirstBoundaryValues::isFirst(InpBoundary const& boundary, std::int32_t dof)
+{
+    std::string const key = boundary.nset + "|" + std::to_string(dof);
+    auto const [it, inserted] =
+        first_.try_emplace(key, std::pair{boundary.value, boundary.amplitude});
+    if (inserted)
+    {
+        return true;
+    }
+    auto const& [value, amplitude] = it->second;
+    bool const same_value =
+        value == boundary.value || (std::isnan(value) && std::isnan(boundary.value));
+    return same_value && amplitude == boundary.amplitude;
 }
 
 namespace
@@ -104,31 +146,77 @@ void writeMaybeScaled(std::ostream& out, std::string const& name, double value,
     writeLine(out, 2, "</parameter>");
 }
 
-void writeBoundaryParameters(std::ostream& out, Document const& document,
-                             std::set<std::string>& written, InpBoundary const& boundary)
+/// The parameters of the conditions, each name defined once: the first
+/// condition that forms a name defines it (the reader has named every
+/// condition whose value changes). A curve the deck does not define, or
+/// defines without points, is named in a warning and the parameter is a
+/// constant.
+class ConditionParameters
 {
-    if (boundary.value == 0.0) // homogeneous: uses dirichlet_zero; NaN is non-zero
+public:
+    ConditionParameters(std::ostream& out, Document const& document)
+        : out_(out), document_(document)
     {
-        return;
     }
-    auto write = [&](std::int32_t dof)
+
+    void constant(std::string const& name, double value) { scaled(name, value, {}); }
+
+    void scaled(std::string const& name, double value, std::string const& amplitude)
     {
-        std::string name = "bc_" + boundary.nset + "_dof" + std::to_string(dof);
-        if (written.insert(name).second)
+        if (!written_.insert(name).second)
         {
-            writeMaybeScaled(out, name, boundary.value, boundary.amplitude);
+            return;
         }
-    };
-    write(boundary.first_dof);
-    if (boundary.first_dof >= 1 && boundary.first_dof <= 3)
+        writeMaybeScaled(out_, name, value, curveOf(name, amplitude));
+    }
+
+    void boundary(InpBoundary const& boundary)
     {
-        std::int32_t const last = std::min(boundary.last_dof, document.dimension);
-        for (std::int32_t k = boundary.first_dof + 1; k <= last; ++k)
+        auto write = [&](std::int32_t dof)
         {
-            write(k);
+            // Only the first value of a DOF counts; a homogeneous one uses
+            // dirichlet_zero (NaN is non-zero).
+            if (firstBoundaryValue(boundary, dof) && boundary.value != 0.0)
+            {
+                scaled("bc_" + boundary.nset + "_dof" + std::to_string(dof), boundary.value,
+                       boundary.amplitude);
+            }
+        };
+        write(boundary.first_dof);
+        if (boundary.first_dof >= 1 && boundary.first_dof <= 3)
+        {
+            std::int32_t const last = std::min(boundary.last_dof, document_.dimension);
+            for (std::int32_t k = boundary.first_dof + 1; k <= last; ++k)
+            {
+                write(k);
+            }
         }
     }
-}
+
+private:
+    bool firstBoundaryValue(InpBoundary const& boundary, std::int32_t dof)
+    {
+        return boundary_values_.isFirst(boundary, dof);
+    }
+
+    std::string curveOf(std::string const& name, std::string const& amplitude) const
+    {
+        if (amplitude.empty() || definesCurve(document_.model, amplitude))
+        {
+            return amplitude;
+        }
+        ZEB_WARN("The amplitude '{:s}' of parameter '{:s}' {:s}: the parameter is a constant",
+                 amplitude, name,
+                 document_.model.amplitudes.contains(amplitude) ? "has no points"
+                                                                : "is not defined in the deck");
+        return {};
+    }
+
+    std::ostream& out_;
+    Document const& document_;
+    std::set<std::string> written_;
+    FirstBoundaryValues boundary_values_;
+};
 
 void writeTemperatureParameters(std::ostream& out, Document const& document)
 {
@@ -433,16 +521,16 @@ void writeParametersSection(std::ostream& out, Document const& document)
         writeTemperatureParameters(out, document);
     }
 
-    std::set<std::string> written_bc_names;
+    ConditionParameters parameters(out, document);
     for (auto const& boundary : model.boundaries)
     {
-        writeBoundaryParameters(out, document, written_bc_names, boundary);
+        parameters.boundary(boundary);
     }
     for (auto const& step : model.steps)
     {
         for (auto const& boundary : step.boundaries)
         {
-            writeBoundaryParameters(out, document, written_bc_names, boundary);
+            parameters.boundary(boundary);
         }
     }
 
@@ -450,27 +538,26 @@ void writeParametersSection(std::ostream& out, Document const& document)
     {
         for (auto const& sfilm : step.sfilms)
         {
-            writeConstant(out, "film_coeff_" + sfilm.target, sfilm.film_coefficient);
-            writeConstant(out, "film_temp_" + sfilm.target, sfilm.sink_temperature);
+            parameters.constant("film_coeff_" + sfilm.target, sfilm.film_coefficient);
+            parameters.constant("film_temp_" + sfilm.target, sfilm.sink_temperature);
         }
         for (auto const& film : step.films)
         {
             std::string const key = MeshNames::filmSurfaceName(film.target, film.face);
-            writeConstant(out, "film_coeff_" + key, film.film_coefficient);
-            writeConstant(out, "film_temp_" + key, film.sink_temperature);
+            parameters.constant("film_coeff_" + key, film.film_coefficient);
+            parameters.constant("film_temp_" + key, film.sink_temperature);
         }
         for (auto const& cload : step.cloads)
         {
-            writeConstant(out, "cload_" + cload.target + "_dof" + std::to_string(cload.dof),
-                          cload.magnitude);
+            parameters.scaled(cloadParameter(cload), cload.magnitude, cload.amplitude);
         }
         for (auto const& dload : step.dloads)
         {
             if (!dload.is_gravity)
             {
-                writeConstant(
-                    out, "neumann_" + dload.elset + "_" + MeshNames::dloadLabel(dload.load_type),
-                    -dload.magnitude);
+                parameters.scaled("neumann_" + dload.elset + "_" +
+                                      MeshNames::dloadLabel(dload.load_type),
+                                  -dload.magnitude, dload.amplitude);
             }
         }
         for (auto const& dflux : step.dfluxes)
@@ -480,7 +567,19 @@ void writeParametersSection(std::ostream& out, Document const& document)
                 MeshNames::isBodyFluxLabel(label)
                     ? "dflux_bf_" + dflux.elset
                     : MeshNames::dfluxSurfaceName(dflux.elset, dflux.load_type);
-            writeMaybeScaled(out, name, dflux.magnitude, dflux.amplitude);
+            parameters.scaled(name, dflux.magnitude, dflux.amplitude);
+        }
+        for (auto const& dsload : step.dsloads)
+        {
+            parameters.scaled(dsloadParameter(dsload), -dsload.magnitude, dsload.amplitude);
+        }
+        for (auto const& dsflux : step.dsfluxes)
+        {
+            parameters.scaled(dsfluxParameter(dsflux), dsflux.magnitude, dsflux.amplitude);
+        }
+        for (auto const& cflux : step.cfluxes)
+        {
+            parameters.scaled(cfluxParameter(cflux), cflux.magnitude, cflux.amplitude);
         }
     }
     writeLine(out, 1, "</parameters>");

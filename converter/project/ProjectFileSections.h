@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ProjectFile
 {
@@ -32,6 +33,29 @@ struct Document
 /// The name of the mesh a condition uses, when that mesh was written;
 /// otherwise nothing, after a warning that the condition is left out.
 std::optional<std::string> writtenMeshOf(Document const& document, ConditionRef const& ref);
+
+/// Parameter names of the loads, as the parameters and the conditions
+/// refer to them.
+std::string cloadParameter(InpCload const& cload);
+std::string dsloadParameter(InpSurfaceLoad const& dsload);
+std::string dsfluxParameter(InpSurfaceLoad const& dsflux);
+std::string cfluxParameter(InpCflux const& cflux);
+
+/// True when the deck defines the curve `amplitude` with at least one point.
+bool definesCurve(InpModel const& model, std::string const& amplitude);
+
+/// The first value each node set's DOF takes, in the order the boundary
+/// conditions are given: a later condition on the same DOF with another
+/// value is not applied (the reader has named it).
+class FirstBoundaryValues
+{
+public:
+    /// True when the condition's value on `dof` is the first one given.
+    bool isFirst(InpBoundary const& boundary, std::int32_t dof);
+
+private:
+    std::map<std::string, std::pair<double, std::string>> first_;
+};
 
 /// Writes indent(level), the text and a line end.
 void writeLine(std::ostream& out, int level, std::string_view text);

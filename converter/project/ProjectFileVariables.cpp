@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fmt/format.h>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -47,6 +48,10 @@ public:
         std::int32_t const last = std::min(boundary.last_dof, document_.dimension);
         for (std::int32_t k = boundary.first_dof; k <= last; ++k)
         {
+            if (!first_values_.isFirst(boundary, k))
+            {
+                continue;
+            }
             std::string const component = std::to_string(k - 1);
             std::string const parameter = parameterName(boundary, k);
             if (written_.insert(fmt::format("{:s}|{:s}|{:s}", mesh, component, parameter)).second)
@@ -70,7 +75,7 @@ public:
         }
         std::string const& mesh = *written;
         std::string const parameter = parameterName(boundary, dof);
-        if (written_.insert(mesh + "|" + parameter).second)
+        if (first_values_.isFirst(boundary, dof) && written_.insert(mesh + "|" + parameter).second)
         {
             writeDirichlet(out_, mesh, "0", parameter);
         }
@@ -89,99 +94,126 @@ private:
     std::ostream& out_;
     Document const& document_;
     std::set<std::string> written_;
+    FirstBoundaryValues first_values_;
 };
 
-void writeNormalTraction(std::ostream& out, Document const& document, InpDload const& dload,
-                         ConditionRef const& ref)
+/// The boundary conditions and source terms other than Dirichlet of one
+/// variable, each entry once: an entry already written (same mesh, type,
+/// component and parameter; for Robin the same mesh, alpha and u_0) is not
+/// written again.
+class EntryWriter
+{
+public:
+    EntryWriter(std::ostream& out, Document const& document) : out_(out), document_(document) {}
+
+    void normalTraction(ConditionRef const& ref, std::string const& parameter)
+    {
+        if (auto const mesh = meshOnce(ref, "NormalTraction||" + parameter))
+        {
+            writeLine(out_, 4, "<boundary_condition>");
+            writeTextElement(out_, 5, "mesh", *mesh);
+            writeLine(out_, 5, "<type>NormalTraction</type>");
+            writeTextElement(out_, 5, "parameter", parameter);
+            writeLine(out_, 4, "</boundary_condition>");
+        }
+    }
+
+    void robin(ConditionRef const& ref, std::string const& key)
+    {
+        if (auto const mesh = meshOnce(ref, "Robin|" + key))
+        {
+            writeLine(out_, 4, "<boundary_condition>");
+            writeTextElement(out_, 5, "mesh", *mesh);
+            writeLine(out_, 5, "<type>Robin</type>");
+            writeTextElement(out_, 5, "alpha", "film_coeff_" + key);
+            writeTextElement(out_, 5, "u_0", "film_temp_" + key);
+            writeLine(out_, 4, "</boundary_condition>");
+        }
+    }
+
+    void neumann(ConditionRef const& ref, std::string const& parameter)
+    {
+        if (auto const mesh = meshOnce(ref, "Neumann|0|" + parameter))
+        {
+            writeLine(out_, 4, "<boundary_condition>");
+            writeTextElement(out_, 5, "mesh", *mesh);
+            writeLine(out_, 5, "<type>Neumann</type>");
+            writeLine(out_, 5, "<component>0</component>");
+            writeTextElement(out_, 5, "parameter", parameter);
+            writeLine(out_, 4, "</boundary_condition>");
+        }
+    }
+
+    void nodal(ConditionRef const& ref, std::int32_t component, std::string const& parameter)
+    {
+        std::string const c = std::to_string(component);
+        if (auto const mesh = meshOnce(ref, "Nodal|" + c + "|" + parameter))
+        {
+            writeLine(out_, 4, "<source_term>");
+            writeTextElement(out_, 5, "mesh", *mesh);
+            writeLine(out_, 5, "<type>Nodal</type>");
+            writeLine(out_, 5, "<component>" + c + "</component>");
+            writeTextElement(out_, 5, "parameter", parameter);
+            writeLine(out_, 4, "</source_term>");
+        }
+    }
+
+    void volumetric(ConditionRef const& ref, std::string const& parameter)
+    {
+        if (auto const mesh = meshOnce(ref, "Volumetric||" + parameter))
+        {
+            writeLine(out_, 4, "<source_term>");
+            writeTextElement(out_, 5, "mesh", *mesh);
+            writeLine(out_, 5, "<type>Volumetric</type>");
+            writeTextElement(out_, 5, "parameter", parameter);
+            writeLine(out_, 4, "</source_term>");
+        }
+    }
+
+private:
+    /// The condition's written mesh, when its entry is not written yet.
+    std::optional<std::string> meshOnce(ConditionRef const& ref, std::string const& entry)
+    {
+        auto mesh = writtenMeshOf(document_, ref);
+        if (mesh && !written_.insert(*mesh + "|" + entry).second)
+        {
+            return std::nullopt;
+        }
+        return mesh;
+    }
+
+    std::ostream& out_;
+    Document const& document_;
+    std::set<std::string> written_;
+};
+
+void writeNormalTraction(EntryWriter& entries, InpDload const& dload, ConditionRef const& ref)
 {
     std::string const label = MeshNames::dloadLabel(dload.load_type);
     if (dload.is_gravity || label.size() < 2 || label.front() != 'P')
     {
         return;
     }
-    auto const mesh = writtenMeshOf(document, ref);
-    if (!mesh)
-    {
-        return;
-    }
-    writeLine(out, 4, "<boundary_condition>");
-    writeTextElement(out, 5, "mesh", *mesh);
-    writeLine(out, 5, "<type>NormalTraction</type>");
-    writeTextElement(out, 5, "parameter", "neumann_" + dload.elset + "_" + label);
-    writeLine(out, 4, "</boundary_condition>");
+    entries.normalTraction(ref, "neumann_" + dload.elset + "_" + label);
 }
 
-void writeRobin(std::ostream& out, Document const& document, ConditionRef const& ref,
-                std::string const& key)
-{
-    auto const mesh = writtenMeshOf(document, ref);
-    if (!mesh)
-    {
-        return;
-    }
-    writeLine(out, 4, "<boundary_condition>");
-    writeTextElement(out, 5, "mesh", *mesh);
-    writeLine(out, 5, "<type>Robin</type>");
-    writeTextElement(out, 5, "alpha", "film_coeff_" + key);
-    writeTextElement(out, 5, "u_0", "film_temp_" + key);
-    writeLine(out, 4, "</boundary_condition>");
-}
-
-void writeNeumann(std::ostream& out, Document const& document, InpDflux const& dflux,
-                  ConditionRef const& ref)
+void writeNeumann(EntryWriter& entries, InpDflux const& dflux, ConditionRef const& ref)
 {
     if (MeshNames::isBodyFluxLabel(MeshNames::dfluxLabel(dflux.load_type)))
     {
         return;
     }
-    auto const mesh = writtenMeshOf(document, ref);
-    if (!mesh)
-    {
-        return;
-    }
-    std::string const key = MeshNames::dfluxSurfaceName(dflux.elset, dflux.load_type);
-    writeLine(out, 4, "<boundary_condition>");
-    writeTextElement(out, 5, "mesh", *mesh);
-    writeLine(out, 5, "<type>Neumann</type>");
-    writeLine(out, 5, "<component>0</component>");
-    writeTextElement(out, 5, "parameter", key);
-    writeLine(out, 4, "</boundary_condition>");
+    entries.neumann(ref, MeshNames::dfluxSurfaceName(dflux.elset, dflux.load_type));
 }
 
-void writeNodal(std::ostream& out, Document const& document, InpCload const& cload,
+void writeNodal(EntryWriter& entries, Document const& document, InpCload const& cload,
                 ConditionRef const& ref)
 {
     if (cload.dof < 1 || cload.dof > document.dimension)
     {
         return;
     }
-    auto const mesh = writtenMeshOf(document, ref);
-    if (!mesh)
-    {
-        return;
-    }
-    writeLine(out, 4, "<source_term>");
-    writeTextElement(out, 5, "mesh", *mesh);
-    writeLine(out, 5, "<type>Nodal</type>");
-    writeLine(out, 5, "<component>" + std::to_string(cload.dof - 1) + "</component>");
-    writeTextElement(out, 5, "parameter",
-                     "cload_" + cload.target + "_dof" + std::to_string(cload.dof));
-    writeLine(out, 4, "</source_term>");
-}
-
-void writeVolumetric(std::ostream& out, Document const& document, InpDflux const& dflux,
-                     ConditionRef const& ref)
-{
-    auto const mesh = writtenMeshOf(document, ref);
-    if (!mesh)
-    {
-        return;
-    }
-    writeLine(out, 4, "<source_term>");
-    writeTextElement(out, 5, "mesh", *mesh);
-    writeLine(out, 5, "<type>Volumetric</type>");
-    writeTextElement(out, 5, "parameter", "dflux_bf_" + dflux.elset);
-    writeLine(out, 4, "</source_term>");
+    entries.nodal(ref, cload.dof - 1, cloadParameter(cload));
 }
 
 bool isBodyFlux(InpDflux const& dflux)
@@ -207,6 +239,7 @@ void writeDisplacementVariable(std::ostream& out, Document const& document)
 
     writeLine(out, 3, "<boundary_conditions>");
     DirichletWriter dirichlet(out, document);
+    EntryWriter entries(out, document);
     for (std::size_t i = 0; i < model.boundaries.size(); ++i)
     {
         dirichlet.displacement(model.boundaries[i], {ConditionKind::Boundary, 0, i});
@@ -220,7 +253,12 @@ void writeDisplacementVariable(std::ostream& out, Document const& document)
         }
         for (std::size_t i = 0; i < step.dloads.size(); ++i)
         {
-            writeNormalTraction(out, document, step.dloads[i], {ConditionKind::Dload, s + 1, i});
+            writeNormalTraction(entries, step.dloads[i], {ConditionKind::Dload, s + 1, i});
+        }
+        for (std::size_t i = 0; i < step.dsloads.size(); ++i)
+        {
+            entries.normalTraction({ConditionKind::Dsload, s + 1, i},
+                                   dsloadParameter(step.dsloads[i]));
         }
     }
     writeLine(out, 3, "</boundary_conditions>");
@@ -235,7 +273,7 @@ void writeDisplacementVariable(std::ostream& out, Document const& document)
             auto const& cloads = model.steps[s].cloads;
             for (std::size_t i = 0; i < cloads.size(); ++i)
             {
-                writeNodal(out, document, cloads[i], {ConditionKind::Cload, s + 1, i});
+                writeNodal(entries, document, cloads[i], {ConditionKind::Cload, s + 1, i});
             }
         }
         writeLine(out, 3, "</source_terms>");
@@ -250,6 +288,7 @@ void writeTemperatureVariable(std::ostream& out, Document const& document)
 
     writeLine(out, 3, "<boundary_conditions>");
     DirichletWriter dirichlet(out, document);
+    EntryWriter entries(out, document);
     for (std::size_t i = 0; i < model.boundaries.size(); ++i)
     {
         dirichlet.scalar(model.boundaries[i], 11, {ConditionKind::Boundary, 0, i});
@@ -263,17 +302,21 @@ void writeTemperatureVariable(std::ostream& out, Document const& document)
         }
         for (std::size_t i = 0; i < step.sfilms.size(); ++i)
         {
-            writeRobin(out, document, {ConditionKind::Sfilm, s + 1, i}, step.sfilms[i].target);
+            entries.robin({ConditionKind::Sfilm, s + 1, i}, step.sfilms[i].target);
         }
         for (std::size_t i = 0; i < step.films.size(); ++i)
         {
             auto const& film = step.films[i];
-            writeRobin(out, document, {ConditionKind::Film, s + 1, i},
-                       MeshNames::filmSurfaceName(film.target, film.face));
+            entries.robin({ConditionKind::Film, s + 1, i},
+                          MeshNames::filmSurfaceName(film.target, film.face));
         }
         for (std::size_t i = 0; i < step.dfluxes.size(); ++i)
         {
-            writeNeumann(out, document, step.dfluxes[i], {ConditionKind::Dflux, s + 1, i});
+            writeNeumann(entries, step.dfluxes[i], {ConditionKind::Dflux, s + 1, i});
+        }
+        for (std::size_t i = 0; i < step.dsfluxes.size(); ++i)
+        {
+            entries.neumann({ConditionKind::Dsflux, s + 1, i}, dsfluxParameter(step.dsfluxes[i]));
         }
     }
     if (!model.node_temperatures.empty())
@@ -285,11 +328,13 @@ void writeTemperatureVariable(std::ostream& out, Document const& document)
     }
     writeLine(out, 3, "</boundary_conditions>");
 
-    bool const has_body_flux =
+    bool const has_source =
         std::any_of(model.steps.begin(), model.steps.end(),
-                    [](InpStep const& s)
-                    { return std::any_of(s.dfluxes.begin(), s.dfluxes.end(), isBodyFlux); });
-    if (has_body_flux)
+                    [](InpStep const& s) {
+                        return !s.cfluxes.empty() ||
+                               std::any_of(s.dfluxes.begin(), s.dfluxes.end(), isBodyFlux);
+                    });
+    if (has_source)
     {
         writeLine(out, 3, "<source_terms>");
         for (std::size_t s = 0; s < model.steps.size(); ++s)
@@ -299,8 +344,17 @@ void writeTemperatureVariable(std::ostream& out, Document const& document)
             {
                 if (isBodyFlux(dfluxes[i]))
                 {
-                    writeVolumetric(out, document, dfluxes[i], {ConditionKind::Dflux, s + 1, i});
+                    entries.volumetric({ConditionKind::Dflux, s + 1, i},
+                                       "dflux_bf_" + dfluxes[i].elset);
                 }
+            }
+        }
+        for (std::size_t s = 0; s < model.steps.size(); ++s)
+        {
+            auto const& cfluxes = model.steps[s].cfluxes;
+            for (std::size_t i = 0; i < cfluxes.size(); ++i)
+            {
+                entries.nodal({ConditionKind::Cflux, s + 1, i}, 0, cfluxParameter(cfluxes[i]));
             }
         }
         writeLine(out, 3, "</source_terms>");

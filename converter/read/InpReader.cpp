@@ -516,6 +516,9 @@ std::unordered_map<std::string_view, KeywordHandler> const& keywordHandlers()
         {"DFLUX", keywordDflux},
         {"AMPLITUDE", keywordAmplitude},
         {"SFILM", keywordSfilm},
+        {"DSLOAD", keywordDsload},
+        {"DSFLUX", keywordDsflux},
+        {"CFLUX", keywordCflux},
         {"INITIAL CONDITIONS", keywordInitialConditions},
         {"SURFACE", keywordSurface},
         {"TIE", keywordTie},
@@ -555,6 +558,9 @@ std::array<DataHandler, data_mode_count> const& dataHandlers()
         set(InpDataMode::Dflux, dataDflux);
         set(InpDataMode::Film, dataFilm);
         set(InpDataMode::Sfilm, dataSfilm);
+        set(InpDataMode::Dsload, dataDsload);
+        set(InpDataMode::Dsflux, dataDsflux);
+        set(InpDataMode::Cflux, dataCflux);
         set(InpDataMode::Amplitude, dataAmplitude);
         set(InpDataMode::ProcedureLine, dataProcedureLine);
         set(InpDataMode::InitialConditions, dataInitialConditions);
@@ -724,6 +730,7 @@ InpModel readLines(Input& input, std::string const& source_name, ReaderLimits co
     state.model.node_temperatures.assign(std::move(state.temperatures));
     state.reportWarningsLeftOut();
     reportSkippedKeywords(state);
+    reportConditionChanges(state);
     logSummary(state.model);
     return std::move(state.model);
 }

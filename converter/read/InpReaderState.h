@@ -43,6 +43,9 @@ enum class InpDataMode
     Dflux,
     Film,
     Sfilm,
+    Dsload,
+    Dsflux,
+    Cflux,
     Amplitude,
     ProcedureLine,
     InitialConditions,
@@ -371,6 +374,11 @@ struct ReaderState
     // history data
     std::string boundary_amplitude;
     std::string dflux_amplitude;
+    /// AMPLITUDE= of the last *CLOAD, *DLOAD, *DSLOAD, *CFLUX or *DSFLUX.
+    std::string load_amplitude;
+    /// Keywords whose OP=NEW has already removed the conditions of the
+    /// earlier steps, in the current step.
+    std::vector<std::string> op_new_applied;
     std::string current_amplitude;
     std::string initial_condition_type;
     std::string surface_name;
@@ -476,6 +484,10 @@ using DataHandler = void (*)(ReaderState&, std::string_view);
 // Keywords not read (InpReaderSkipped.cpp)
 void noteSkippedKeyword(ReaderState&, InpKeyword const&);
 void reportSkippedKeywords(ReaderState const&);
+/// Names each condition that takes another value in a later step (or
+/// twice in one step) and says that the project applies every step from
+/// the start (InpReaderChanges.cpp).
+void reportConditionChanges(ReaderState&);
 
 // *INCLUDE (InpReader.cpp)
 void keywordInclude(ReaderState&, InpKeyword const&);
@@ -534,6 +546,12 @@ void keywordDflux(ReaderState&, InpKeyword const&);
 void keywordFilm(ReaderState&, InpKeyword const&);
 void keywordSfilm(ReaderState&, InpKeyword const&);
 void keywordAmplitude(ReaderState&, InpKeyword const&);
+void keywordDsload(ReaderState&, InpKeyword const&);
+void keywordDsflux(ReaderState&, InpKeyword const&);
+void keywordCflux(ReaderState&, InpKeyword const&);
+void dataDsload(ReaderState&, std::string_view);
+void dataDsflux(ReaderState&, std::string_view);
+void dataCflux(ReaderState&, std::string_view);
 void dataProcedureLine(ReaderState&, std::string_view);
 void dataBoundary(ReaderState&, std::string_view);
 void dataCload(ReaderState&, std::string_view);

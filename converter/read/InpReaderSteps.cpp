@@ -63,6 +63,130 @@ constexpr BoundaryKind boundary_kinds[] = {
     {"ENCASTRE", 6, 1}, {"PINNED", 3, 1}, {"XSYMM", 1, 1}, {"YSYMM", 1, 2}, {"ZSYMM", 1, 3},
 };
 
+std::string valueOf(double value, std::string const& amplitude)
+{
+    return amplitude.empty() ? fmt::format("{:g}", value)
+                             : fmt::format("{:g} with amplitude {:s}", value, amplitude);
+}
+
+/// A condition as an OP=NEW warning names it: target, DOF or label, value.
+std::string describe(InpBoundary const& bc)
+{
+    std::string const dofs = bc.last_dof != bc.first_dof
+                                 ? fmt::format("DOF {:d} to {:d}", bc.first_dof, bc.last_dof)
+                                 : fmt::format("DOF {:d}", bc.first_dof);
+    return fmt::format("'{:s}' {:s} = {:s}", bc.nset, dofs, valueOf(bc.value, bc.amplitude));
+}
+std::string describe(InpCload const& load)
+{
+    return fmt::format("'{:s}' DOF {:d} = {:s}", load.target, load.dof,
+                       valueOf(load.magnitude, load.amplitude));
+}
+std::string describe(InpCflux const& load)
+{
+    return fmt::format("'{:s}' DOF {:d} = {:s}", load.target, load.dof,
+                       valueOf(load.magnitude, load.amplitude));
+}
+std::string describe(InpDload const& load)
+{
+    return fmt::format("'{:s}' {:s} = {:s}", load.elset, typeWord(load.load_type),
+                       valueOf(load.magnitude, load.amplitude));
+}
+std::string describe(InpDflux const& load)
+{
+    return fmt::format("'{:s}' {:s} = {:s}", load.elset, typeWord(load.load_type),
+                       valueOf(load.magnitude, load.amplitude));
+}
+std::string describe(InpSurfaceLoad const& load)
+{
+    return fmt::format("'{:s}' {:s} = {:s}", load.surface, load.label,
+                       valueOf(load.magnitude, load.amplitude));
+}
+
+/// OP=NEW removes the conditions of this keyword given before the current
+/// step. For *BOUNDARY (`outside_steps` given) they are removed, also those
+/// outside the steps: a deck restates the constraints that stay. Loads are
+/// kept: the project applies every step from the start, and removing them
+/// would leave the earlier steps without their loads. Either way one warning
+/// per step and keyword names them.
+template <typename Record>
+void opNew(ReaderState& state, InpKeyword const& keyword, std::vector<Record> InpStep::*list,
+           std::vector<Record>* outside_steps = nullptr)
+{
+    if (!state.in_step || toUpper(keyword.value("OP")) != "NEW")
+    {
+        return;
+    }
+    auto& applied = state.op_new_applied;
+    if (std::find(applied.begin(), applied.end(), keyword.name) != applied.end())
+    {
+        return;
+    }
+    applied.push_back(keyword.name);
+    bool const remove = outside_steps != nullptr;
+    // Each earlier condition once, with the steps that give it.
+    std::vector<std::pair<std::string, std::string>> earlier; // condition, steps
+    std::size_t count = 0;
+    auto take = [&](std::vector<Record>& records, std::string const& where)
+    {
+        for (auto const& record : records)
+        {
+            std::string const text = describe(record);
+            auto const it = std::find_if(earlier.begin(), earlier.end(),
+                                         [&](auto const& e) { return e.first == text; });
+            if (it == earlier.end())
+                earlier.emplace_back(text, where);
+            else if (it->second.find(where) == std::string::npos)
+                it->second += ", " + where;
+        }
+        count += records.size();
+        if (remove)
+        {
+            records.clear();
+        }
+    };
+    if (outside_steps != nullptr)
+    {
+        take(*outside_steps, "before the steps");
+    }
+    auto& steps = state.model.steps;
+    for (std::size_t s = 0; s + 1 < steps.size(); ++s)
+    {
+        take(steps[s].*list, fmt::format("step {:d}", s + 1));
+    }
+    if (count == 0)
+    {
+        return;
+    }
+    constexpr std::size_t named = 10;
+    std::string names;
+    for (std::size_t i = 0; i < earlier.size() && i < named; ++i)
+    {
+        names += fmt::format("{:s}{:s} ({:s})", names.empty() ? "" : ", ", earlier[i].first,
+                             earlier[i].second);
+    }
+    if (earlier.size() > named)
+    {
+        names += fmt::format(" and {:d} more", earlier.size() - named);
+    }
+    std::string const what =
+        remove ? fmt::format("the project leaves them out and applies the *{:s} conditions from "
+                             "step {:d} on from the start",
+                             keyword.name, steps.size())
+               : std::string("the project keeps them: it applies the loads of every step from "
+                             "the start");
+    std::string text = fmt::format("*{:s}, OP=NEW in step {:d} ({:s}) removes {:s}; {:s}",
+                                   keyword.name, steps.size(), state.location(), names, what);
+    ZEB_WARN("{:s}", text);
+    state.model.conditions_changed.push_back(std::move(text));
+}
+
+/// The AMPLITUDE= of a load keyword, upper case; empty when none.
+void readLoadAmplitude(ReaderState& state, InpKeyword const& keyword)
+{
+    state.load_amplitude = toUpper(keyword.value("AMPLITUDE"));
+}
+
 InpFilm readFilm(std::vector<std::string_view> const& fields)
 {
     InpFilm film;
@@ -78,6 +202,7 @@ InpFilm readFilm(std::vector<std::string_view> const& fields)
 void keywordStep(ReaderState& state, InpKeyword const& keyword)
 {
     state.in_step = true;
+    state.op_new_applied.clear();
     InpStep step;
     step.name = keyword.value("NAME");
     step.nlgeom = keyword.has("NLGEOM") && toUpper(keyword.value("NLGEOM")) != "NO";
@@ -134,6 +259,7 @@ void dataProcedureLine(ReaderState& state, std::string_view line)
 void keywordBoundary(ReaderState& state, InpKeyword const& keyword)
 {
     state.boundary_amplitude = toUpper(keyword.value("AMPLITUDE"));
+    opNew(state, keyword, &InpStep::boundaries, &state.model.boundaries);
     state.mode = InpDataMode::Boundary;
 }
 
@@ -221,9 +347,11 @@ void dataAmplitude(ReaderState& state, std::string_view line)
     }
 }
 
-// *Cload
-void keywordCload(ReaderState& state, InpKeyword const&)
+// *Cload, amplitude=Ramp, op=NEW
+void keywordCload(ReaderState& state, InpKeyword const& keyword)
 {
+    readLoadAmplitude(state, keyword);
+    opNew(state, keyword, &InpStep::cloads);
     state.mode = InpDataMode::Cload;
 }
 
@@ -235,16 +363,19 @@ void dataCload(ReaderState& state, std::string_view line)
     {
         return;
     }
-    InpCload cload{std::string(fields[0]), toInt(fields[1]), toFiniteReal(fields[2])};
+    InpCload cload{std::string(fields[0]), toInt(fields[1]), toFiniteReal(fields[2]),
+                   state.load_amplitude};
     if (InpStep* const step = currentStep(state))
     {
         step->cloads.push_back(std::move(cload));
     }
 }
 
-// *Dload
-void keywordDload(ReaderState& state, InpKeyword const&)
+// *Dload, amplitude=Ramp
+void keywordDload(ReaderState& state, InpKeyword const& keyword)
 {
+    readLoadAmplitude(state, keyword);
+    opNew(state, keyword, &InpStep::dloads);
     state.mode = InpDataMode::Dload;
 }
 
@@ -269,8 +400,15 @@ void dataDload(ReaderState& state, std::string_view line)
     dload.elset = std::move(target);
     dload.load_type = std::string(fields[1]);
     dload.magnitude = toFiniteReal(fields[2]);
+    dload.amplitude = state.load_amplitude;
     if (gravity_type && fields.size() >= 6)
     {
+        if (!dload.amplitude.empty())
+        {
+            ZEB_WARN("*DLOAD GRAV on '{:s}' ({:s}) has the amplitude '{:s}', which is not "
+                     "converted: the gravity vector is constant",
+                     dload.elset, state.location(), dload.amplitude);
+        }
         dload.is_gravity = true;
         for (std::size_t i = 0; i < 3; ++i)
         {
@@ -299,6 +437,7 @@ void dataDload(ReaderState& state, std::string_view line)
 void keywordDflux(ReaderState& state, InpKeyword const& keyword)
 {
     state.dflux_amplitude = toUpper(keyword.value("AMPLITUDE"));
+    opNew(state, keyword, &InpStep::dfluxes);
     state.mode = InpDataMode::Dflux;
 }
 
@@ -390,5 +529,104 @@ void dataSfilm(ReaderState& state, std::string_view line)
     InpFilm film = readFilm(fields);
     (state.in_step ? state.model.steps.back().sfilms : state.model.sfilms)
         .push_back(std::move(film));
+}
+// *Dsload, amplitude=Ramp
+void keywordDsload(ReaderState& state, InpKeyword const& keyword)
+{
+    readLoadAmplitude(state, keyword);
+    opNew(state, keyword, &InpStep::dsloads);
+    state.mode = InpDataMode::Dsload;
+}
+
+namespace
+{
+/// A load line the converter cannot express: left out, with a warning
+/// naming it and why.
+void leaveOut(ReaderState& state, std::string condition, std::string reason)
+{
+    if (!state.in_step)
+    {
+        return;
+    }
+    condition += fmt::format(", step {:d}", state.model.steps.size());
+    ZEB_WARN("{:s} ({:s}) is left out: {:s}", condition, state.location(), reason);
+    state.model.conditions_left_out.push_back({std::move(condition), std::move(reason)});
+}
+
+/// Surface, label, magnitude: the data line of *DSLOAD and *DSFLUX, kept
+/// when its label is `converted` (P for a pressure, S for a flux). A line
+/// outside a step is read and dropped.
+void readSurfaceLoad(ReaderState& state, std::string_view line,
+                     std::vector<InpSurfaceLoad> InpStep::*list, std::string_view keyword,
+                     std::string_view converted, std::string_view what)
+{
+    auto const& fields = state.compact(line);
+    if (fields.size() < 3)
+    {
+        return;
+    }
+    InpSurfaceLoad load{std::string(fields[0]), typeWord(fields[1]), toFiniteReal(fields[2]),
+                        state.load_amplitude};
+    if (load.label != converted)
+    {
+        leaveOut(state, fmt::format("*{:s} {:s} on '{:s}'", keyword, load.label, load.surface),
+                 fmt::format("only the label {:s} ({:s}) is converted", converted, what));
+        return;
+    }
+    if (InpStep* const step = currentStep(state))
+    {
+        (step->*list).push_back(std::move(load));
+    }
+}
+} // namespace
+
+// instance_soil.Surface-P, P, 100.   (surface, label, magnitude)
+void dataDsload(ReaderState& state, std::string_view line)
+{
+    readSurfaceLoad(state, line, &InpStep::dsloads, "DSLOAD", "P", "a pressure");
+}
+
+// *Dsflux, amplitude=Heat
+void keywordDsflux(ReaderState& state, InpKeyword const& keyword)
+{
+    readLoadAmplitude(state, keyword);
+    opNew(state, keyword, &InpStep::dsfluxes);
+    state.mode = InpDataMode::Dsflux;
+}
+
+// Top, S, 50.   (surface, label, magnitude)
+void dataDsflux(ReaderState& state, std::string_view line)
+{
+    readSurfaceLoad(state, line, &InpStep::dsfluxes, "DSFLUX", "S", "a heat flux into the surface");
+}
+
+// *Cflux, amplitude=Heat
+void keywordCflux(ReaderState& state, InpKeyword const& keyword)
+{
+    readLoadAmplitude(state, keyword);
+    opNew(state, keyword, &InpStep::cfluxes);
+    state.mode = InpDataMode::Cflux;
+}
+
+// Hot, 11, 25.   (node set or node label, degree of freedom, magnitude)
+void dataCflux(ReaderState& state, std::string_view line)
+{
+    auto const& fields = state.compact(line);
+    if (fields.size() < 3)
+    {
+        return;
+    }
+    InpCflux flux{std::string(fields[0]), toInt(fields[1]), toFiniteReal(fields[2]),
+                  state.load_amplitude};
+    if (flux.dof != 11)
+    {
+        leaveOut(state, fmt::format("*CFLUX on '{:s}', DOF {:d}", flux.target, flux.dof),
+                 "only DOF 11 (the temperature) is converted");
+        return;
+    }
+    if (InpStep* const step = currentStep(state))
+    {
+        step->cfluxes.push_back(std::move(flux));
+    }
 }
 } // namespace InpReaderDetail
