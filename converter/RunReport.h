@@ -25,15 +25,16 @@ struct RunReport
 {
     ElementTally elements;
     std::vector<InpSkippedKeyword> skipped_keywords;
+    std::vector<InpSkippedParameter> skipped_parameters;
     std::size_t unconverted_procedures = 0;
     std::size_t sub_meshes_written = 0;
     std::vector<LeftOutCondition> conditions_left_out;
-    std::size_t warnings = 0;            ///< logged during the run, before the report
+    std::size_t warnings = 0; ///< logged during the run, before the report
     std::size_t errors = 0;
 
     std::size_t elementsSkipped() const;
-    /// True when any element, keyword, procedure or condition of the deck
-    /// was left out.
+    /// True when any element, keyword, parameter, procedure or condition of
+    /// the deck was left out.
     bool somethingLeftOut() const;
 };
 
