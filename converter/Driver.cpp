@@ -90,6 +90,8 @@ int convert(std::string const& input_path, std::string const& output_directory,
                                      domain_file.temperature_ic_from_conditions,
                                      &assembly.element_types};
     writeProjectFile(model, context, assembly.material_ids);
+    for (auto& condition : conditionsOffTheProcess(model, context))
+        model.conditions_left_out.push_back(std::move(condition));
 
     std::vector<std::string> written{domainMeshFileName(stem)};
     for (auto const& mesh : plan.meshes)

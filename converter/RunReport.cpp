@@ -15,8 +15,9 @@ std::size_t RunReport::elementsSkipped() const
 
 bool RunReport::somethingLeftOut() const
 {
-    return elementsSkipped() > 0 || !skipped_keywords.empty() || unconverted_procedures > 0 ||
-           !conditions_left_out.empty() || conditions_changed_between_steps > 0;
+    return elementsSkipped() > 0 || !skipped_keywords.empty() || !skipped_parameters.empty() ||
+           unconverted_procedures > 0 || !conditions_left_out.empty() ||
+           conditions_changed_between_steps > 0;
 }
 
 RunReport reportOf(InpModel const& model, ElementTally elements)
@@ -24,6 +25,7 @@ RunReport reportOf(InpModel const& model, ElementTally elements)
     RunReport report;
     report.elements = std::move(elements);
     report.skipped_keywords = model.skipped_keywords;
+    report.skipped_parameters = model.skipped_parameters;
     report.conditions_changed_between_steps = model.conditions_changed.size();
     for (auto const& left_out : model.conditions_left_out)
         report.conditions_left_out.push_back({left_out.condition, "", left_out.reason});
@@ -63,6 +65,14 @@ void logRunReport(RunReport const& report)
         for (auto const& keyword : report.skipped_keywords)
             names += fmt::format("{:s}*{:s}", names.empty() ? "" : ", ", keyword.name);
         ZEB_WARN("Keywords not converted: {:d} ({:s})", report.skipped_keywords.size(), names);
+    }
+    if (!report.skipped_parameters.empty())
+    {
+        std::string names;
+        for (auto const& parameter : report.skipped_parameters)
+            names += fmt::format("{:s}{:s} {:s}", names.empty() ? "" : ", ", parameter.keyword,
+                                 parameter.parameter);
+        ZEB_WARN("Parameters not honoured: {:d} ({:s})", report.skipped_parameters.size(), names);
     }
     if (report.unconverted_procedures > 0)
     {
@@ -104,9 +114,10 @@ void logRunReport(RunReport const& report)
     if (report.somethingLeftOut())
     {
         ZEB_WARN("Not everything in the deck was converted: {:d} elements skipped, {:d} keywords "
-                 "and {:d} step procedures not converted, {:d} conditions left out; see the "
-                 "warnings above",
+                 "and {:d} step procedures not converted, {:d} parameters not honoured, {:d} "
+                 "conditions left out; see the warnings above",
                  report.elementsSkipped(), report.skipped_keywords.size(),
-                 report.unconverted_procedures, report.conditions_left_out.size());
+                 report.unconverted_procedures, report.skipped_parameters.size(),
+                 report.conditions_left_out.size());
     }
 }

@@ -25,6 +25,7 @@ struct RunReport
 {
     ElementTally elements;
     std::vector<InpSkippedKeyword> skipped_keywords;
+    std::vector<InpSkippedParameter> skipped_parameters;
     std::size_t unconverted_procedures = 0;
     std::size_t sub_meshes_written = 0;
     std::vector<LeftOutCondition> conditions_left_out;
@@ -35,8 +36,9 @@ struct RunReport
     std::size_t errors = 0;
 
     std::size_t elementsSkipped() const;
-    /// True when any element, keyword, procedure or condition of the deck
-    /// was left out, or a condition's change between steps was not kept.
+    /// True when any element, keyword, parameter, procedure or condition of
+    /// the deck was left out, or a condition's change between steps was not
+    /// kept.
     bool somethingLeftOut() const;
 };
 

@@ -390,7 +390,8 @@ TEST(NotConverted, EveryKeywordElementAndSurfaceLeftOutIsReported)
                          "SECTION, *CONTACT PAIR, *SURFACE INTERACTION)\n"),
              std::string(
                  "warning: Not everything in the deck was converted: 3 elements skipped, "
-                 "5 keywords and 0 step procedures not converted, 1 conditions left out; see the "
+                 "5 keywords and 0 step procedures not converted, 0 parameters not honoured, 1 "
+                 "conditions left out; see the "
                  "warnings above\n"),
          })
     {

@@ -369,14 +369,17 @@ TEST(ProjectParameters, BoundaryParametersPerDofOnceAndFirstWins)
                                 "            </boundary_conditions>\n"));
 }
 
-TEST(ProjectParameters, TemperatureZeroFromFieldNodalTemperaturesOrFirstCondition)
+TEST(ProjectParameters, TemperatureZeroFromFieldNodalTemperaturesOrFirstTemperatureCondition)
 {
     InpModel m = modelWithElementTypes({"DC3D8"});
     m.steps = {step("HEAT TRANSFER")};
     EXPECT_THAT(render(m), HasSubstr(constant("temperature0", "0")));
 
-    m.initial_conditions = {{"RATIO", "ALL", 0.25}, {"TEMPERATURE", "ALL", 30.0}};
-    EXPECT_THAT(render(m), HasSubstr(constant("temperature0", "0.25")));
+    // Initial conditions of other types give no temperature.
+    m.initial_conditions = {{"STRESS", "ALL", -100.0}, {"RATIO", "ALL", 0.25}};
+    EXPECT_THAT(render(m), HasSubstr(constant("temperature0", "0")));
+    m.initial_conditions.push_back({"TEMPERATURE", "ALL", 30.0});
+    EXPECT_THAT(render(m), HasSubstr(constant("temperature0", "30")));
 
     EXPECT_THAT(
         render(m, {}, true),

@@ -13,6 +13,7 @@
 using namespace testing_helpers;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using ::testing::Not;
 
 namespace
@@ -229,6 +230,31 @@ Lonely
     EXPECT_EQ(model.ties[1].slave, "");
     EXPECT_TRUE(model.ties[2].adjust);
     EXPECT_EQ(model.ties[2].master, "");
+}
+
+TEST(ReaderTies, CyclicSymmetryIsToldByTypeOrByAnyOfItsParameters)
+{
+    auto const model = readDeck(R"(*HEADING
+cyclic symmetry ties in each of their forms, and an ordinary tie
+*Tie, name=C1, cyclic symmetry
+A, B
+*Tie, name=C2, type=Cyclic Symmetry
+A, B
+*Tie, name=C3, multistage
+A, B
+*Tie, name=C4, fluidcyclic
+A, B
+*Tie, name=C5, fluidperiodic
+A, B
+*Tie, name=Glue, type=surface to surface
+A, B
+)");
+    ASSERT_EQ(model.ties.size(), 6u);
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_TRUE(model.ties[i].cyclic) << model.ties[i].name;
+    EXPECT_FALSE(model.ties[5].cyclic);
+    // The reader honours all of these parameters.
+    EXPECT_THAT(model.skipped_parameters, IsEmpty());
 }
 
 TEST(ReaderTies, AKeywordLineAfterATieIsReadNormally)

@@ -121,6 +121,19 @@ TEST(TieMerging, TouchingCubesMergeTheSlaveFaceIntoTheMasterFace)
     }
 }
 
+TEST(TieMerging, CyclicSymmetryTieIsNeverMerged)
+{
+    // Its sides coincide here, as a cyclic tie's never would without the
+    // rotation or shift: still nothing is merged, and the tie is named.
+    auto model = twoCubeTieModel(0.0);
+    model.ties.front().cyclic = true;
+    auto const m = merge(model);
+    EXPECT_THAT(m.merge_map, IsEmpty());
+    EXPECT_EQ(m.combined.nodes.size(), 16u);
+    EXPECT_EQ(m.log, "warning: Tie 'T1' is not applied: it ties cyclic symmetry sides, which "
+                     "meet only after a rotation or a shift\n");
+}
+
 TEST(TieMerging, GapWiderThanTheToleranceMergesNothing)
 {
     auto const m = merge(twoCubeTieModel(0.01));

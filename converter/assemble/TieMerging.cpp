@@ -423,6 +423,13 @@ std::map<std::uint64_t, std::uint64_t> mergeTiedNodes(InpModel const& model, Com
     std::map<std::uint64_t, std::uint64_t> merge_map;
     for (auto const& tie : model.ties)
     {
+        if (tie.cyclic)
+        {
+            ZEB_WARN("Tie '{:s}' is not applied: it ties cyclic symmetry sides, which meet only "
+                     "after a rotation or a shift",
+                     tie.name);
+            continue;
+        }
         ZEB_INFO("Processing Tie constraint: {:s}", tie.name);
         auto const slaves = collectSurfaceNodes(model, combined, element_offsets, tie.slave);
         auto const masters = collectSurfaceNodes(model, combined, element_offsets, tie.master);

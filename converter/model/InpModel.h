@@ -171,6 +171,10 @@ struct InpTie
     bool adjust = true;
     std::string slave;
     std::string master;
+    /// A cyclic symmetry tie (TYPE=CYCLIC SYMMETRY, or the CYCLIC SYMMETRY,
+    /// MULTISTAGE, FLUIDCYCLIC or FLUIDPERIODIC parameter): its two sides
+    /// meet only after a rotation or a shift, so they are never merged.
+    bool cyclic = false;
 };
 
 struct InpAmplitude

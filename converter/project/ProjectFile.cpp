@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <locale>
+#include <map>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -384,4 +385,166 @@ bool writeProjectFile(InpModel const& model, ProjectFileContext const& context,
 
     ZEB_INFO("PRJ file generated: {:s}", path);
     return true;
+}
+
+namespace
+{
+/// A range of DOFs of one condition that the project leaves out, and why.
+struct DofRange
+{
+    std::int64_t first;
+    std::int64_t last;
+    std::string reason;
+};
+
+/// The DOFs first..last of a condition of which the project writes
+/// solved_first..solved_last (empty when solved_first > solved_last), cut
+/// into ranges of one reason each.
+std::vector<DofRange> dofsLeftOut(std::int64_t first, std::int64_t last, std::int64_t solved_first,
+                                  std::int64_t solved_last, std::string const& process_type,
+                                  int dimension, std::string const& unsolved)
+{
+    bool const mechanical = ProjectFile::isMechanical(process_type);
+    bool const thermal =
+        process_type == "THERMO_MECHANICS" || process_type == "STEADY_STATE_DIFFUSION";
+    std::string const other = "the project has no such DOF (it knows 1 to 3, 8 and 11)";
+    std::string const not_solved = "the process " + process_type + " does not solve ";
+    // Reasons by DOF; an empty reason marks DOFs the process solves.
+    std::int64_t const lowest = std::numeric_limits<std::int64_t>::min();
+    std::int64_t const highest = std::numeric_limits<std::int64_t>::max();
+    std::vector<DofRange> const reasons = {
+        {lowest, 0, other},
+        {1, dimension, mechanical ? "" : not_solved + "displacements"},
+        {dimension + 1, 3, "the model is two-dimensional"},
+        {4, 6, "the solid domain has no rotations"},
+        {7, 7, other},
+        {8, 8, process_type == "HYDRO_MECHANICS" ? "" : not_solved + "pore pressure"},
+        {9, 10, other},
+        {11, 11, thermal ? "" : not_solved + "temperature"},
+        {12, highest, other},
+    };
+    std::vector<DofRange> left_out;
+    auto const add = [&left_out](std::int64_t a, std::int64_t b, std::string const& reason)
+    {
+        if (a <= b)
+            left_out.push_back({a, b, reason});
+    };
+    for (auto const& range : reasons)
+    {
+        std::int64_t const a = std::max(first, range.first);
+        std::int64_t const b = std::min(last, range.last);
+        if (a > b)
+            continue;
+        if (!range.reason.empty())
+        {
+            add(a, b, range.reason);
+            continue;
+        }
+        if (solved_first > solved_last)
+        {
+            add(a, b, unsolved);
+            continue;
+        }
+        add(a, std::min(b, solved_first - 1), unsolved);
+        add(std::max(a, solved_last + 1), b, unsolved);
+    }
+    return left_out;
+}
+
+std::string dofText(std::int64_t first, std::int64_t last)
+{
+    return first == last ? fmt::format("DOF {:d}", first)
+                         : fmt::format("DOF {:d} to {:d}", first, last);
+}
+
+std::string stepText(std::size_t step)
+{
+    return step == 0 ? std::string{} : fmt::format(", step {:d}", step);
+}
+} // namespace
+
+std::vector<InpLeftOutCondition> conditionsOffTheProcess(InpModel const& model,
+                                                         ProjectFileContext const& context)
+{
+    auto const types =
+        context.element_types ? *context.element_types : elementTypesOf(model, model.elements);
+    std::string const process_type = selectProcessType(
+        model.steps.empty() ? std::string{} : model.steps.front().procedure, isThermalModel(model));
+    int const dimension = modelDimension(types);
+    bool const mechanical = ProjectFile::isMechanical(process_type);
+
+    std::vector<InpLeftOutCondition> left_out;
+    auto const meshWritten = [&context](ConditionRef const& ref)
+    {
+        PlannedMesh const* mesh = context.plan.meshOf(ref);
+        return mesh == nullptr || mesh->state == MeshState::Written;
+    };
+    auto const boundary = [&](InpBoundary const& bc, std::size_t step, std::size_t index)
+    {
+        // Those whose mesh was not written are counted with their mesh.
+        if (!meshWritten({ConditionKind::Boundary, step, index}))
+            return;
+        std::int64_t const first = bc.first_dof;
+        std::int64_t const last = std::max(bc.first_dof, bc.last_dof);
+        std::int64_t solved_first = 1;
+        std::int64_t solved_last = 0;
+        if (first >= 1 && first <= 3 && mechanical)
+        {
+            solved_first = first;
+            solved_last = std::min<std::int64_t>(bc.last_dof, dimension);
+        }
+        else if (first == 11 || first == 8)
+        {
+            solved_first = solved_last = first;
+        }
+        for (auto const& range :
+             dofsLeftOut(first, last, solved_first, solved_last, process_type, dimension,
+                         "a range of DOFs is converted only up to the third direction"))
+        {
+            left_out.push_back({fmt::format("*BOUNDARY on '{:s}', {:s}{:s}", bc.nset,
+                                            dofText(range.first, range.last), stepText(step)),
+                                range.reason});
+        }
+    };
+    for (std::size_t i = 0; i < model.boundaries.size(); ++i)
+        boundary(model.boundaries[i], 0, i);
+    for (std::size_t s = 0; s < model.steps.size(); ++s)
+    {
+        auto const& step = model.steps[s];
+        for (std::size_t i = 0; i < step.boundaries.size(); ++i)
+            boundary(step.boundaries[i], s + 1, i);
+        for (std::size_t i = 0; i < step.cloads.size(); ++i)
+        {
+            auto const& load = step.cloads[i];
+            if (!meshWritten({ConditionKind::Cload, s + 1, i}))
+                continue;
+            std::int64_t const dof = load.dof;
+            for (auto const& range :
+                 dofsLeftOut(dof, dof, 1, mechanical ? dimension : 0, process_type, dimension,
+                             "a *CLOAD acts on displacements only"))
+            {
+                left_out.push_back({fmt::format("*CLOAD on '{:s}', DOF {:d}{:s}", load.target,
+                                                load.dof, stepText(s + 1)),
+                                    range.reason});
+            }
+        }
+    }
+
+    // One warning per reason, with the count and the first condition.
+    std::vector<std::string> reasons;
+    std::map<std::string, std::pair<std::size_t, std::string>> by_reason;
+    for (auto const& condition : left_out)
+    {
+        auto const [it, inserted] = by_reason.try_emplace(condition.reason, 0, condition.condition);
+        if (inserted)
+            reasons.push_back(condition.reason);
+        ++it->second.first;
+    }
+    for (auto const& reason : reasons)
+    {
+        auto const& [count, first] = by_reason.at(reason);
+        ZEB_WARN("{:d} condition{:s} on DOFs left out of the project: {:s} (the first: {:s})",
+                 count, count == 1 ? "" : "s", reason, first);
+    }
+    return left_out;
 }

@@ -41,6 +41,15 @@ struct ProjectFileContext
 bool writeProjectFile(InpModel const& model, ProjectFileContext const& context,
                       std::map<std::string, std::int32_t> const& material_ids);
 
+/// The boundary conditions and concentrated loads on DOFs that the solid
+/// domain does not have (rotations, a third direction in a plane model) or
+/// that the process does not solve: one entry per condition and range of
+/// DOFs left out, as the project writer leaves them out. A condition whose
+/// mesh was not written is not among them (it is counted with its mesh).
+/// Logs one warning per reason, with the count and the first condition.
+std::vector<InpLeftOutCondition> conditionsOffTheProcess(InpModel const& model,
+                                                         ProjectFileContext const& context);
+
 /// Process type for the procedure of the first step (any case) and the
 /// thermal flag: "THERMO_MECHANICS", "STEADY_STATE_DIFFUSION",
 /// "HYDRO_MECHANICS" or "SMALL_DEFORMATION".

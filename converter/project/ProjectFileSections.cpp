@@ -231,9 +231,11 @@ void writeTemperatureParameters(std::ostream& out, Document const& document)
     }
     else
     {
+        // Only a TEMPERATURE initial condition gives the initial temperature.
+        auto const temperature = std::ranges::find(
+            model.initial_conditions, std::string("TEMPERATURE"), &InpInitialCondition::type);
         writeConstant(out, "temperature0",
-                      model.initial_conditions.empty() ? 0.0
-                                                       : model.initial_conditions.front().value);
+                      temperature == model.initial_conditions.end() ? 0.0 : temperature->value);
     }
     if (!model.node_temperatures.empty())
     {

@@ -400,6 +400,21 @@ std::string ReaderState::location() const
     return fmt::format("{:s}:{:d}", current.file ? *current.file : std::string{}, current.number);
 }
 
+std::string ReaderState::stepText() const
+{
+    return in_step ? fmt::format(", step {:d}", model.steps.size()) : std::string{};
+}
+
+void ReaderState::leaveOutLoadOutsideStep(std::string const& condition)
+{
+    warnAboutLine("a load outside a step",
+                  fmt::format("{:s} stands outside a step and is left out: loads act within steps",
+                              condition));
+    model.conditions_left_out.push_back(
+        {fmt::format("{:s} ({:s}, outside a step)", condition, location()),
+         "loads act within steps"});
+}
+
 void ReaderState::refuseLine(std::string_view reason) const
 {
     ZEB_ERR("{:s}: {:s}; line ignored: {:s}", location(), reason, current.text);
@@ -460,8 +475,10 @@ bool ReaderState::admitGenerated(std::uint64_t count, Generated kind)
     return true;
 }
 
-// *Include, input=mesh/part.inp
-void keywordInclude(ReaderState& state, InpKeyword const& keyword)
+namespace
+{
+/// The INPUT= file name without the quotes it may stand in.
+std::string inputPath(InpKeyword const& keyword)
 {
     std::string path = keyword.value("INPUT");
     if (path.size() >= 2 && (path.front() == '"' || path.front() == '\'') &&
@@ -469,9 +486,38 @@ void keywordInclude(ReaderState& state, InpKeyword const& keyword)
     {
         path = path.substr(1, path.size() - 2);
     }
+    return path;
+}
+} // namespace
+
+// *Include, input=mesh/part.inp
+void keywordInclude(ReaderState& state, InpKeyword const& keyword)
+{
+    std::string const path = inputPath(keyword);
     if (path.empty())
     {
         state.warnAboutLine("*INCLUDE without INPUT=", "*INCLUDE without INPUT= is ignored");
+        return;
+    }
+    state.cursor.include(path, state.current);
+}
+
+bool readsInputFile(std::string_view keyword)
+{
+    return keyword == "NODE" || keyword == "ELEMENT" || keyword == "NSET" || keyword == "ELSET" ||
+           keyword == "AMPLITUDE";
+}
+
+// *Node, input=nodes.inp
+void includeInput(ReaderState& state, InpKeyword const& keyword)
+{
+    std::string const path = inputPath(keyword);
+    if (path.empty())
+    {
+        state.warnAboutLine("INPUT= without a file name",
+                            fmt::format("*{:s}, INPUT= names no file; the data lines that follow "
+                                        "it are read",
+                                        keyword.name));
         return;
     }
     state.cursor.include(path, state.current);
@@ -612,6 +658,7 @@ void handleKeyword(ReaderState& state, std::string_view text)
     }
     if (keyword.name == "INCLUDE")
     {
+        noteSkippedParameters(state, keyword);
         // The included lines stand in place of this one: data lines there
         // go on with the keyword before it (*Node / *Include, input=nodes.inp).
         keywordInclude(state, keyword);
@@ -622,7 +669,14 @@ void handleKeyword(ReaderState& state, std::string_view text)
     auto const& handlers = keywordHandlers();
     if (auto const it = handlers.find(keyword.name); it != handlers.end())
     {
+        noteSkippedParameters(state, keyword);
         it->second(state, keyword);
+        // *Node, input=nodes.inp: its data lines stand in that file, read
+        // next as an included file is.
+        if (keyword.has("INPUT") && readsInputFile(keyword.name))
+        {
+            includeInput(state, keyword);
+        }
         return;
     }
     noteSkippedKeyword(state, keyword);
@@ -730,6 +784,7 @@ InpModel readLines(Input& input, std::string const& source_name, ReaderLimits co
     state.model.node_temperatures.assign(std::move(state.temperatures));
     state.reportWarningsLeftOut();
     reportSkippedKeywords(state);
+    reportSkippedParameters(state);
     reportConditionChanges(state);
     logSummary(state.model);
     return std::move(state.model);

@@ -373,6 +373,9 @@ struct ReaderState
     std::string current_material;
     // history data
     std::string boundary_amplitude;
+    /// Why the conditions of the current *BOUNDARY are left out ("TYPE=
+    /// VELOCITY", "USER"); empty when they are read.
+    std::string boundary_left_out;
     std::string dflux_amplitude;
     /// AMPLITUDE= of the last *CLOAD, *DLOAD, *DSLOAD, *CFLUX or *DSFLUX.
     std::string load_amplitude;
@@ -436,6 +439,9 @@ struct ReaderState
     std::vector<InpSkippedKeyword> output_requests;
     std::unordered_map<std::string, std::size_t> output_request_positions;
     std::vector<std::pair<std::string, std::string>> transforms;
+    /// Parameters not honoured: positions in model.skipped_parameters by
+    /// "KEYWORD|PARAMETER".
+    std::unordered_map<std::string, std::size_t> skipped_parameter_positions;
 
     /// Per kind of line warning: how many were met.
     std::map<std::string, std::size_t, std::less<>> line_warnings;
@@ -463,6 +469,11 @@ struct ReaderState
 
     /// "file:line" of the current line.
     std::string location() const;
+    /// ", step N" for a line inside step N, empty outside steps.
+    std::string stepText() const;
+    /// Warns about a load line outside any step and keeps it as a condition
+    /// left out: loads act within steps. `condition` as "*CLOAD on 'Tip', DOF 2".
+    void leaveOutLoadOutsideStep(std::string const& condition);
     /// Logs an error naming the deck, line number and text of the current
     /// line, saying why it is not used.
     void refuseLine(std::string_view reason) const;
@@ -489,8 +500,20 @@ void reportSkippedKeywords(ReaderState const&);
 /// the start (InpReaderChanges.cpp).
 void reportConditionChanges(ReaderState&);
 
-// *INCLUDE (InpReader.cpp)
+// Parameters not honoured (InpReaderSkipped.cpp)
+/// Counts each parameter of a keyword the reader reads that its handler
+/// does not honour (see honouredParameters there).
+void noteSkippedParameters(ReaderState&, InpKeyword const&);
+/// Counts a parameter the handler found it cannot honour, as "TYPE=STRESS".
+void noteSkippedParameter(ReaderState&, std::string const& keyword, std::string const& parameter);
+void reportSkippedParameters(ReaderState const&);
+
+// *INCLUDE, and INPUT= of the keywords with data lines (InpReader.cpp)
 void keywordInclude(ReaderState&, InpKeyword const&);
+/// *NODE, *ELEMENT, *NSET, *ELSET and *AMPLITUDE read their data lines from
+/// the INPUT= file when they name one.
+bool readsInputFile(std::string_view keyword);
+void includeInput(ReaderState&, InpKeyword const&);
 
 // Model definition (InpReaderMesh.cpp)
 void keywordPart(ReaderState&, InpKeyword const&);

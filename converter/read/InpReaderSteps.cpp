@@ -256,10 +256,27 @@ void dataProcedureLine(ReaderState& state, std::string_view line)
 }
 
 // *Boundary, amplitude=Ramp
+// *Boundary, type=velocity   (left out: the project prescribes values only)
 void keywordBoundary(ReaderState& state, InpKeyword const& keyword)
 {
     state.boundary_amplitude = toUpper(keyword.value("AMPLITUDE"));
     opNew(state, keyword, &InpStep::boundaries, &state.model.boundaries);
+    std::string const type = toUpper(InpFields::trim(keyword.value("TYPE")));
+    state.boundary_left_out.clear();
+    if (keyword.has("USER"))
+    {
+        state.boundary_left_out = "USER";
+        ZEB_WARN("{:s}: *BOUNDARY, USER is not converted: its values come from a user "
+                 "subroutine; its conditions are left out",
+                 state.location());
+    }
+    else if (keyword.has("TYPE") && type != "DISPLACEMENT")
+    {
+        state.boundary_left_out = "TYPE=" + type;
+        ZEB_WARN("{:s}: *BOUNDARY, TYPE={:s} is not converted: the project prescribes the values "
+                 "of a field, not their rates; its conditions are left out",
+                 state.location(), type);
+    }
     state.mode = InpDataMode::Boundary;
 }
 
@@ -292,6 +309,19 @@ void dataBoundary(ReaderState& state, std::string_view line)
         value = fields.size() > 3 && !fields[3].empty() ? toFiniteReal(fields[3]) : 0.0;
     }
 
+    if (!state.boundary_left_out.empty())
+    {
+        std::string const dofs = kind != nullptr ? type
+                                 : last != first ? fmt::format("DOF {:d} to {:d}", first, last)
+                                                 : fmt::format("DOF {:d}", first);
+        state.model.conditions_left_out.push_back(
+            {fmt::format("*BOUNDARY, {:s} on '{:s}', {:s}{:s} ({:s})", state.boundary_left_out,
+                         target, dofs, state.stepText(), state.location()),
+             state.boundary_left_out == "USER"
+                 ? "its values come from a user subroutine"
+                 : "the project prescribes the values of a field, not their rates"});
+        return;
+    }
     std::string nset(target);
     if (isNumericLabel(target))
     {
@@ -368,7 +398,10 @@ void dataCload(ReaderState& state, std::string_view line)
     if (InpStep* const step = currentStep(state))
     {
         step->cloads.push_back(std::move(cload));
+        return;
     }
+    state.leaveOutLoadOutsideStep(
+        fmt::format("*CLOAD on '{:s}', DOF {:d}", cload.target, cload.dof));
 }
 
 // *Dload, amplitude=Ramp
@@ -420,6 +453,8 @@ void dataDload(ReaderState& state, std::string_view line)
     InpStep* const step = currentStep(state);
     if (step == nullptr)
     {
+        state.leaveOutLoadOutsideStep(
+            fmt::format("*DLOAD {:s} on '{:s}'", typeWord(dload.load_type), fields[0]));
         return;
     }
     bool const duplicate =
@@ -462,6 +497,8 @@ void dataDflux(ReaderState& state, std::string_view line)
     InpStep* const step = currentStep(state);
     if (step == nullptr)
     {
+        state.leaveOutLoadOutsideStep(
+            fmt::format("*DFLUX {:s} on '{:s}'", typeWord(dflux.load_type), fields[0]));
         return;
     }
     bool const duplicate =
@@ -500,6 +537,8 @@ void dataFilm(ReaderState& state, std::string_view line)
     InpStep* const step = currentStep(state);
     if (step == nullptr)
     {
+        state.leaveOutLoadOutsideStep(
+            fmt::format("*FILM {:s} on '{:s}'", typeWord(film.face), fields[0]));
         return;
     }
     bool const duplicate = startsWith(film.target, auto_film_prefix) &&

@@ -156,6 +156,7 @@ void dataSurface(ReaderState& state, std::string_view line)
 }
 
 // *Tie, name=T1, adjust=no
+// *Tie, name=Cyc, cyclic symmetry   (never merged)
 // Slave-Surf, Master-Surf
 // The tie reads its one data line itself. When a keyword line comes first
 // the tie keeps empty surface names and the keyword line is handed back
@@ -165,6 +166,9 @@ void keywordTie(ReaderState& state, InpKeyword const& keyword)
     InpTie tie;
     tie.name = keyword.value("NAME");
     tie.adjust = !keyword.has("ADJUST") || toUpper(keyword.value("ADJUST")) != "NO";
+    tie.cyclic = toUpper(keyword.value("TYPE")) == "CYCLIC SYMMETRY" ||
+                 keyword.has("CYCLIC SYMMETRY") || keyword.has("MULTISTAGE") ||
+                 keyword.has("FLUIDCYCLIC") || keyword.has("FLUIDPERIODIC");
     state.model.ties.push_back(std::move(tie));
     state.mode = InpDataMode::None;
 
