@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -17,7 +18,15 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-constexpr auto first_shown_after = std::chrono::seconds(1);
+/// A run shorter than this shows no line. The tests shorten it through the
+/// environment variable INP2VELD_PROGRESS_AFTER_MS.
+std::chrono::milliseconds firstShownAfter()
+{
+    char const* const text = std::getenv("INP2VELD_PROGRESS_AFTER_MS");
+    if (text != nullptr && *text != '\0')
+        return std::chrono::milliseconds(std::strtoul(text, nullptr, 10));
+    return std::chrono::seconds(1);
+}
 constexpr auto redraw_interval = std::chrono::milliseconds(100);
 
 std::atomic<char const*> stage_name{"Starting"};
@@ -35,6 +44,7 @@ struct Drawer
     bool stopping = false;
     std::thread thread;
     Clock::time_point started;
+    std::chrono::milliseconds shown_after{};
 };
 Drawer* drawer = nullptr;
 
@@ -78,7 +88,7 @@ void run()
         drawer->wake.wait_for(lock, redraw_interval);
         if (drawer->stopping)
             break;
-        if (Clock::now() - drawer->started < first_shown_after)
+        if (Clock::now() - drawer->started < drawer->shown_after)
             continue;
         lock.unlock();
         draw();
@@ -108,6 +118,7 @@ void start(bool const wanted)
         return;
     drawer = new Drawer; // NOLINT(cppcoreguidelines-owning-memory): ended by stop()
     drawer->started = Clock::now();
+    drawer->shown_after = firstShownAfter();
     setConsoleLineHooks(&beforeConsoleLine, &afterConsoleLine);
     drawer->thread = std::thread(run);
 }

@@ -263,6 +263,9 @@ int convertDeck(std::string const& input_path, std::string const& output_directo
         status = 1;
     }
     BaseLib::OutputFile::setDiscarding(false);
+    // A run that stopped before its closing report still says how many
+    // messages the console left out.
+    BaseLib::logCappedCounts();
     report.status = status;
     report.wall_seconds = secondsSince(started);
     report.peak_memory_mib = peakMemoryMiB();

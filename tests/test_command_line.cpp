@@ -240,14 +240,19 @@ TEST(CommandLineProgram, QuietShowsOnlyWarningsErrorsAndTheClosingReport)
     auto const deck = sourcePath("examples/block.inp");
     auto const run = runInp2veldProgram({deck, "out", "-q"}, dir.path());
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(run.out, "info: === Conversion report ===\n"
-                       "info: Elements converted: 8 (C3D8: 8)\n"
-                       "info: Meshes written: the domain and 3 sub-meshes\n"
-                       "info: Warnings: 0, errors: 0\n"
-                       "info: === Conversion complete ===\n"
-                       "info: Domain:    out/block_domain.vtu\n"
-                       "info: Sub-meshes: 3 written, 2 listed in the project\n"
-                       "info: PRJ:       out/block.prj\n");
+    // The last line gives the cost, which differs from run to run.
+    auto const cost = run.out.rfind("info: Converted in ");
+    ASSERT_NE(cost, std::string::npos) << run.out;
+    EXPECT_THAT(run.out.substr(cost),
+                ::testing::MatchesRegex("info: Converted in [0-9.]+ s, peak memory [0-9]+ MiB\n"));
+    EXPECT_EQ(run.out.substr(0, cost), "info: === Conversion report ===\n"
+                                       "info: Elements converted: 8 (C3D8: 8)\n"
+                                       "info: Meshes written: the domain and 3 sub-meshes\n"
+                                       "info: Warnings: 0, errors: 0\n"
+                                       "info: === Conversion complete ===\n"
+                                       "info: Domain:    out/block_domain.vtu\n"
+                                       "info: Sub-meshes: 3 written, 2 listed in the project\n"
+                                       "info: PRJ:       out/block.prj\n");
     EXPECT_EQ(run.err, "");
 
     auto const missing = runInp2veldProgram({"--quiet", "missing.inp"}, dir.path());
