@@ -2,6 +2,7 @@
 
 #include "BaseLib/Logging.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
@@ -52,6 +53,50 @@ std::string temporaryName(std::string const& name)
     return temporary;
 }
 } // namespace
+
+namespace
+{
+std::atomic<bool> discard_outputs{false};
+} // namespace
+
+/// A stream buffer that keeps only the last bytes written to it.
+class OutputFile::TailBuffer : public std::streambuf
+{
+public:
+    bool endsWith(std::string_view const tail) const { return tail_.ends_with(tail); }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+        {
+            char const byte = traits_type::to_char_type(c);
+            xsputn(&byte, 1);
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(char const* data, std::streamsize count) override
+    {
+        tail_.append(data, static_cast<std::size_t>(count));
+        if (tail_.size() > 2 * kept)
+            tail_.erase(0, tail_.size() - kept);
+        return count;
+    }
+
+private:
+    static constexpr std::size_t kept = 256;
+    std::string tail_;
+};
+
+void OutputFile::setDiscarding(bool const discard)
+{
+    discard_outputs = discard;
+}
+
+bool OutputFile::discarding()
+{
+    return discard_outputs;
+}
 
 /// A stream buffer writing to a file descriptor that keeps the error number
 /// of the first write that failed.
@@ -136,8 +181,13 @@ private:
     int error_ = 0;
 };
 
-OutputFile::OutputFile(std::filesystem::path final_path) : final_path_(std::move(final_path))
+OutputFile::OutputFile(std::filesystem::path final_path)
+    : final_path_(std::move(final_path)), discard_(discard_outputs)
 {
+    if (discard_)
+    {
+        return;
+    }
     // A directory at the final name, or a name the system cannot take, is
     // known before anything is written. The rename finds the same faults
     // should they appear meanwhile.
@@ -198,6 +248,11 @@ OutputFile::~OutputFile()
 
 std::ostream& OutputFile::stream()
 {
+    if (!stream_ && discard_)
+    {
+        tail_buffer_ = std::make_unique<TailBuffer>();
+        stream_ = std::make_unique<std::ostream>(tail_buffer_.get());
+    }
     if (!stream_)
     {
         buffer_ = std::make_unique<Buffer>(fd_);
@@ -212,6 +267,10 @@ std::ostream& OutputFile::stream()
 
 bool OutputFile::endsWith(std::string_view const tail) const
 {
+    if (discard_)
+    {
+        return tail_buffer_ && tail_buffer_->endsWith(tail);
+    }
     if (stream_)
     {
         stream_->flush();
@@ -232,6 +291,10 @@ bool OutputFile::endsWith(std::string_view const tail) const
 
 bool OutputFile::commit()
 {
+    if (discard_)
+    {
+        return true;
+    }
     if (fd_ < 0)
     {
         return false;

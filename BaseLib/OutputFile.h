@@ -37,7 +37,13 @@ public:
     OutputFile& operator=(OutputFile const&) = delete;
 
     /// False when the temporary file could not be created (already logged).
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return fd_ >= 0 || discard_; }
+
+    /// A run that writes nothing (a dry run): every OutputFile made while
+    /// this is set creates no file, takes its content and forgets it but for
+    /// its end, and commits without a rename.
+    static void setDiscarding(bool discard);
+    static bool discarding();
 
     std::filesystem::path const& finalPath() const { return final_path_; }
     /// The temporary file, which holds the content until commit().
@@ -64,6 +70,7 @@ private:
     void removeTemporary();
 
     class Buffer;
+    class TailBuffer;
 
     std::filesystem::path final_path_;
     std::filesystem::path temporary_path_;
@@ -71,6 +78,8 @@ private:
     unsigned long long device_ = 0; ///< identity of the temporary file
     unsigned long long inode_ = 0;
     std::unique_ptr<Buffer> buffer_;
+    bool discard_ = false;
+    std::unique_ptr<TailBuffer> tail_buffer_;
     std::unique_ptr<std::ostream> stream_;
 };
 

@@ -5,7 +5,8 @@
 # converted by the Release converter on one core under /usr/bin/time -v, and
 # its name, size, exit status, wall time and peak resident memory are
 # printed; a deck over 10 s or 1 GiB, or ended by a signal or the time
-# limit, is flagged.
+# limit, is flagged. Three decks include /dev/urandom, /dev/zero and a FIFO,
+# which must be refused at once (status 1).
 #
 #   bench/hostile.sh                      build, generate and convert all decks
 #   bench/hostile.sh --write-decks DIR    only write the decks into DIR
@@ -212,15 +213,34 @@ UPPER_BOTTOM, LOWER_TOP
 DECK
 }
 
+# Included files that never end or never answer: refused before they are
+# opened, since only regular files are read.
+deck_include_urandom() {
+  cube
+  echo '*INCLUDE, INPUT=/dev/urandom'
+}
+
+deck_include_zero() {
+  cube
+  echo '*INCLUDE, INPUT=/dev/zero'
+}
+
+# The FIFO beside the deck is made by write_decks; nothing ever writes to it.
+deck_include_fifo() {
+  cube
+  echo '*INCLUDE, INPUT=hostile.fifo'
+}
+
 decks=(temperature_generate_set elgen_long_type instances_10000 instances_generated_part
   endless_element_line endless_keyword_line endless_zeros ngen_refused dload_one_surface
-  initial_conditions_big_set tie_outlier)
+  initial_conditions_big_set tie_outlier include_urandom include_zero include_fifo)
 
 write_decks() { # directory
   mkdir -p "$1"
   for name in "${decks[@]}"; do
     "deck_$name" >"$1/$name.inp"
   done
+  [[ -p $1/hostile.fifo ]] || mkfifo "$1/hostile.fifo"
 }
 
 if [[ ${1:-} == --write-decks || ${1:-} == --write-small ]]; then

@@ -13,6 +13,8 @@ struct ConversionOptions
     bool strict = false;
     /// Write compressed VTU files.
     bool compress = false;
+    /// Read, assemble and plan, and report; write nothing.
+    bool dry_run = false;
     /// What the deck may make the reader generate.
     ReaderLimits reader_limits;
 };

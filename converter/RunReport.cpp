@@ -3,7 +3,9 @@
 #include "BaseLib/LogReport.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <sys/resource.h>
 
 std::size_t RunReport::elementsSkipped() const
 {
@@ -39,6 +41,7 @@ RunReport reportOf(InpModel const& model, ElementTally elements)
 
 void logRunReport(RunReport const& report)
 {
+    BaseLib::logCappedCounts();
     ZEB_REPORT("=== Conversion report ===");
     std::size_t converted = 0;
     std::string types;
@@ -102,7 +105,8 @@ void logRunReport(RunReport const& report)
         ZEB_WARN("Conditions that change between steps, applied as first given: {:d}",
                  report.conditions_changed_between_steps);
     }
-    ZEB_REPORT("Meshes written: the domain and {:d} sub-meshes", report.sub_meshes_written);
+    ZEB_REPORT("Meshes {:s}: the domain and {:d} sub-meshes",
+               report.dry_run ? "to write" : "written", report.sub_meshes_written);
     if (report.warnings > 0 || report.errors > 0)
     {
         ZEB_WARN("Warnings: {:d}, errors: {:d}", report.warnings, report.errors);
@@ -120,4 +124,85 @@ void logRunReport(RunReport const& report)
                  report.unconverted_procedures, report.skipped_parameters.size(),
                  report.conditions_left_out.size());
     }
+}
+
+double peakMemoryMiB()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0;
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+std::string reportJson(RunReport const& report)
+{
+    using Json = nlohmann::ordered_json;
+    Json files = Json::array();
+    for (auto const& file : report.files)
+    {
+        files.push_back({{"file", file.file},
+                         {"kind", file.kind},
+                         {"points", file.points},
+                         {"cells", file.cells},
+                         {"listed", file.listed},
+                         {"conditions", file.conditions}});
+    }
+    Json elements = Json::array();
+    for (auto const& [type, count] : report.elements)
+    {
+        elements.push_back({{"type", type},
+                            {"converted", count.converted},
+                            {"skipped", count.skipped},
+                            {"reason", count.reason}});
+    }
+    Json keywords = Json::array();
+    for (auto const& keyword : report.skipped_keywords)
+    {
+        keywords.push_back({{"keyword", "*" + keyword.name},
+                            {"count", keyword.count},
+                            {"first", keyword.first_location}});
+    }
+    Json parameters = Json::array();
+    for (auto const& parameter : report.skipped_parameters)
+    {
+        parameters.push_back({{"keyword", parameter.keyword},
+                              {"parameter", parameter.parameter},
+                              {"count", parameter.count},
+                              {"first", parameter.first_location}});
+    }
+    Json conditions = Json::array();
+    for (auto const& condition : report.conditions_left_out)
+    {
+        conditions.push_back({{"condition", condition.condition},
+                              {"mesh", condition.mesh},
+                              {"reason", condition.reason}});
+    }
+    Json stages = Json::array();
+    for (auto const& stage : report.stages)
+        stages.push_back({{"stage", stage.stage}, {"seconds", stage.seconds}});
+
+    Json const document = {
+        {"format", 1},
+        {"input", report.input},
+        {"output_directory", report.output_directory},
+        {"dry_run", report.dry_run},
+        {"status", report.status},
+        {"completed", report.completed},
+        {"failure", report.failure},
+        {"files", files},
+        {"elements", elements},
+        {"keywords_not_converted", keywords},
+        {"parameters_not_converted", parameters},
+        {"procedures_not_converted", report.unconverted_procedures},
+        {"conditions_left_out", conditions},
+        {"conditions_changed_between_steps", report.conditions_changed_between_steps},
+        {"warnings", report.warnings},
+        {"errors", report.errors},
+        {"stages", stages},
+        {"wall_seconds", report.wall_seconds},
+        {"peak_memory_mib", report.peak_memory_mib},
+    };
+    // Names from the deck need not be UTF-8: their bytes are replaced, not
+    // refused.
+    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

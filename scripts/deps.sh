@@ -3,7 +3,7 @@
 # Sourced by run.sh and test.sh; safe to run on its own.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build libvtk9-dev libspdlog-dev libfmt-dev zlib1g-dev libgtest-dev libgmock-dev libxml2-utils)
+packages=(g++ cmake ninja-build libvtk9-dev libspdlog-dev libfmt-dev zlib1g-dev libgtest-dev libgmock-dev libxml2-utils libcli11-dev nlohmann-json3-dev)
 if [[ "${INP2VELD_EXTRA_PACKAGES:-}" != "" ]]; then
   # shellcheck disable=SC2206
   packages+=(${INP2VELD_EXTRA_PACKAGES})

@@ -36,7 +36,7 @@ TEST(CommandLineParser, ReadsOptionsAnywhereAmongTheFiles)
         Action action;
         char const* input;
         char const* output;
-        /// The flags set: q(uiet), a(ll sets), s(trict), c(ompress).
+        /// The flags set: q(uiet), a(ll sets), s(trict), c(ompress), d(ry run).
         std::string flags;
     };
     Case const cases[] = {
@@ -47,6 +47,7 @@ TEST(CommandLineParser, ReadsOptionsAnywhereAmongTheFiles)
         {{"a.inp", "out", "--all-sets"}, Action::Convert, "a.inp", "out", "a"},
         {{"--strict", "a.inp"}, Action::Convert, "a.inp", ".", "s"},
         {{"a.inp", "--compress"}, Action::Convert, "a.inp", ".", "c"},
+        {{"--dry-run", "a.inp", "out"}, Action::Convert, "a.inp", "out", "d"},
         {{"--compress", "a.inp", "-q", "--strict", "--all-sets"},
          Action::Convert,
          "a.inp",
@@ -79,6 +80,43 @@ TEST(CommandLineParser, ReadsOptionsAnywhereAmongTheFiles)
         EXPECT_EQ(command_line.conversion.all_sets, set('a'));
         EXPECT_EQ(command_line.conversion.strict, set('s'));
         EXPECT_EQ(command_line.conversion.compress, set('c'));
+        EXPECT_EQ(command_line.conversion.dry_run, set('d'));
+    }
+}
+
+TEST(CommandLineParser, LogAndReportTakeAFileName)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        char const* log;
+        char const* report;
+        char const* output;
+    };
+    Case const cases[] = {
+        {{"a.inp"}, "", "", "."},
+        {{"--log", "run.log", "a.inp", "out"}, "run.log", "", "out"},
+        {{"a.inp", "--report=r.json"}, "", "r.json", "."},
+        {{"--report", "r.json", "a.inp", "--log=x.log", "out"}, "x.log", "r.json", "out"},
+        // The value is taken whole, also when it looks like a deck.
+        {{"--log", "a.inp", "b.inp"}, "a.inp", "", "."},
+    };
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        auto const command_line = parse(c.arguments);
+        EXPECT_EQ(command_line.action, Action::Convert) << command_line.problem;
+        EXPECT_EQ(command_line.log_path, c.log);
+        EXPECT_EQ(command_line.report_path, c.report);
+        EXPECT_EQ(command_line.output_directory, c.output);
+    }
+    for (auto const& arguments : {std::vector<std::string>{"a.inp", "--log"},
+                                  std::vector<std::string>{"a.inp", "--report"}})
+    {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        auto const command_line = parse(arguments);
+        EXPECT_EQ(command_line.action, Action::Usage);
+        EXPECT_THAT(command_line.problem, HasSubstr("missing"));
     }
 }
 
@@ -93,7 +131,6 @@ TEST(CommandLineParser, NamesWhatIsWrong)
         {{"--bogus", "a.inp"}, "unknown option '--bogus'"},
         {{"a.inp", "-x"}, "unknown option '-x'"},
         {{"-qx", "a.inp"}, "unknown option '-x'"},
-        {{"--quiet=yes", "a.inp"}, "unknown option '--quiet=yes'"},
         {{"--Help"}, "unknown option '--Help'"},
         {{"--vers"}, "unknown option '--vers'"},
         {{"a.inp", "out", "third"}, "unexpected argument 'third'"},
@@ -109,6 +146,10 @@ TEST(CommandLineParser, NamesWhatIsWrong)
         EXPECT_EQ(command_line.action, Action::Usage);
         EXPECT_EQ(command_line.problem, c.problem);
     }
+    // A flag takes no value; CLI11 words that refusal itself.
+    auto const valued_flag = parse({"--quiet=yes", "a.inp"});
+    EXPECT_EQ(valued_flag.action, Action::Usage);
+    EXPECT_THAT(valued_flag.problem, HasSubstr("quiet"));
 }
 
 TEST(CommandLineParser, VersionIsThreeNumbers)
@@ -171,7 +212,8 @@ TEST(CommandLineProgram, StatusAndStreams)
     EXPECT_FALSE(fs::exists(dir / "out")) << "a wrong use converts nothing";
     EXPECT_THAT(help, StartsWith(usage));
     for (char const* option :
-         {"--help", "--version", "--quiet", "--all-sets", "--strict", "--compress", "-h,", "-q,"})
+         {"--help", "--version", "--quiet", "--all-sets", "--strict", "--compress", "--dry-run",
+          "--log FILE", "--report FILE.json", "-h,", "-q,", "Exit status:"})
     {
         EXPECT_THAT(help, HasSubstr(option));
     }
@@ -198,14 +240,19 @@ TEST(CommandLineProgram, QuietShowsOnlyWarningsErrorsAndTheClosingReport)
     auto const deck = sourcePath("examples/block.inp");
     auto const run = runInp2veldProgram({deck, "out", "-q"}, dir.path());
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(run.out, "info: === Conversion report ===\n"
-                       "info: Elements converted: 8 (C3D8: 8)\n"
-                       "info: Meshes written: the domain and 3 sub-meshes\n"
-                       "info: Warnings: 0, errors: 0\n"
-                       "info: === Conversion complete ===\n"
-                       "info: Domain:    out/block_domain.vtu\n"
-                       "info: Sub-meshes: 3 written, 2 listed in the project\n"
-                       "info: PRJ:       out/block.prj\n");
+    // The last line gives the cost, which differs from run to run.
+    auto const cost = run.out.rfind("info: Converted in ");
+    ASSERT_NE(cost, std::string::npos) << run.out;
+    EXPECT_THAT(run.out.substr(cost),
+                ::testing::MatchesRegex("info: Converted in [0-9.]+ s, peak memory [0-9]+ MiB\n"));
+    EXPECT_EQ(run.out.substr(0, cost), "info: === Conversion report ===\n"
+                                       "info: Elements converted: 8 (C3D8: 8)\n"
+                                       "info: Meshes written: the domain and 3 sub-meshes\n"
+                                       "info: Warnings: 0, errors: 0\n"
+                                       "info: === Conversion complete ===\n"
+                                       "info: Domain:    out/block_domain.vtu\n"
+                                       "info: Sub-meshes: 3 written, 2 listed in the project\n"
+                                       "info: PRJ:       out/block.prj\n");
     EXPECT_EQ(run.err, "");
 
     auto const missing = runInp2veldProgram({"--quiet", "missing.inp"}, dir.path());

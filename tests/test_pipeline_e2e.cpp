@@ -220,12 +220,14 @@ TEST(PipelineEndToEnd, NestedOutputDirectoryIsCreatedAndReused)
         auto const run = runInp2veldProgram({deck, "out/a/b"}, dir.path());
         ASSERT_EQ(run.status, 0) << run.out;
         auto const lines = splitLines(run.out);
-        ASSERT_GE(lines.size(), 4u);
-        EXPECT_THAT(std::vector<std::string>(lines.end() - 4, lines.end()),
+        ASSERT_GE(lines.size(), 5u);
+        EXPECT_THAT(std::vector<std::string>(lines.end() - 5, lines.end()),
                     ElementsAre("info: === Conversion complete ===",
                                 "info: Domain:    out/a/b/block_domain.vtu",
                                 "info: Sub-meshes: 3 written, 2 listed in the project",
-                                "info: PRJ:       out/a/b/block.prj"));
+                                "info: PRJ:       out/a/b/block.prj",
+                                ::testing::MatchesRegex("info: Converted in [0-9]+\\.[0-9][0-9] "
+                                                        "s, peak memory [0-9]+ MiB")));
     }
     EXPECT_TRUE(fs::exists(dir / "out/a/b/block.prj"));
 }

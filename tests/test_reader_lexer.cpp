@@ -825,7 +825,8 @@ TEST(ReaderLines, LabelsDefinedAgainInOneListAreNamed)
         EXPECT_EQ(warnings, c.warnings) << c.what;
     }
 
-    // A flood of them is cut short.
+    // A flood of them is cut short on the console only (the program's
+    // tests show it); a capture, like a full log, gets every one.
     std::string deck = "*Node\n";
     for (int i = 0; i < 25; ++i)
     {
@@ -833,7 +834,5 @@ TEST(ReaderLines, LabelsDefinedAgainInOneListAreNamed)
     }
     LogCapture log;
     readDeck(deck);
-    EXPECT_EQ(countOf(log.text(), "is defined again"), 20u);
-    EXPECT_THAT(log.text(),
-                HasSubstr("warning: ... and 4 more lines with a node label defined again\n"));
+    EXPECT_EQ(countOf(log.text(), "is defined again"), 24u);
 }

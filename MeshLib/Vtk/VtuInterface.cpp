@@ -208,6 +208,10 @@ bool VtuInterface::write(std::string const& file_name)
     {
         return false;
     }
+    if (BaseLib::OutputFile::discarding())
+    {
+        return true; // nothing is written: the mesh needs no encoding
+    }
 
     vtkNew<VtkMappedMeshSource> source;
     source->setMesh(mesh_);
@@ -285,6 +289,11 @@ bool VtuInterface::write(std::filesystem::path const& file_path)
 
 void announceVtuWrite(std::string const& path)
 {
+    if (BaseLib::OutputFile::discarding())
+    {
+        ZEB_INFO("Would write VTU file: {:s}", path);
+        return;
+    }
     ZEB_INFO("Writing VTU file: {:s}", path);
 }
 

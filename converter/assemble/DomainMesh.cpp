@@ -359,8 +359,8 @@ std::unique_ptr<MeshLib::Mesh> buildDomain(InpModel const& model,
         auto const& element = elements[i];
         if (i < combined.missing_node_labels.size() && combined.missing_node_labels[i])
         {
-            ZEB_WARN("Element {:d}: node {:d} not found in node map", element.id,
-                     *combined.missing_node_labels[i]);
+            ZEB_WARN_CAPPED("Element {:d}: node {:d} not found in node map", element.id,
+                            *combined.missing_node_labels[i]);
             skip(element.type, "a node is not defined");
             continue;
         }
@@ -371,7 +371,8 @@ std::unique_ptr<MeshLib::Mesh> buildDomain(InpModel const& model,
             auto const index = node_index.find(number);
             if (index == NodePositions::none)
             {
-                ZEB_WARN("Element {:d}: node {:d} not found in node map", element.id, number);
+                ZEB_WARN_CAPPED("Element {:d}: node {:d} not found in node map", element.id,
+                                number);
                 complete = false;
                 break;
             }
@@ -385,7 +386,8 @@ std::unique_ptr<MeshLib::Mesh> buildDomain(InpModel const& model,
         auto* created = createElement(element.type, element_nodes, i);
         if (!created)
         {
-            ZEB_WARN("Skipping unsupported element {:d} of type {:s}", element.id, element.type);
+            ZEB_WARN_CAPPED("Skipping unsupported element {:d} of type {:s}", element.id,
+                            element.type);
             skip(element.type, findAbaqusElementType(element.type)
                                    ? std::string_view("too few nodes for the type")
                                    : notConvertedReason(element.type));

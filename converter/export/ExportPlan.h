@@ -91,6 +91,9 @@ struct PlannedMesh
 
     MeshState state = MeshState::Planned;
     std::string reason; ///< why it was not written
+    /// The points and cells of the mesh as handed to the writer.
+    std::size_t points = 0;
+    std::size_t cells = 0;
 };
 
 class ExportPlan

@@ -1,6 +1,7 @@
 #include "converter/export/SubMeshExport.h"
 
 #include "BaseLib/Logging.h"
+#include "BaseLib/Progress.h"
 #include "MeshLib/Elements/Element.h"
 #include "MeshLib/Mesh.h"
 #include "MeshLib/Utils/addPropertyToMesh.h"
@@ -104,7 +105,12 @@ public:
           writers_(domain.getNodeCount() + domain.getElementCount(),
                    [compress](MeshLib::Mesh const& mesh, std::string const& path,
                               MeshLib::VtuCells const* cells)
-                   { return MeshLib::writeVtuData(mesh, path, cells, nullptr, compress); })
+                   {
+                       bool const written =
+                           MeshLib::writeVtuData(mesh, path, cells, nullptr, compress);
+                       BaseLib::Progress::advance();
+                       return written;
+                   })
     {
     }
 
@@ -180,6 +186,8 @@ private:
                std::shared_ptr<MeshLib::VtuCells const> cells = nullptr)
     {
         auto path = outputPath(output_directory_, plan_.meshes[i].file);
+        plan_.meshes[i].points = mesh->getNodeCount();
+        plan_.meshes[i].cells = mesh->getElementCount();
         jobs_.emplace_back(writers_.write(std::move(mesh), std::move(path), std::move(cells)), i);
     }
 

@@ -279,14 +279,15 @@ MeshLib::Element* createElement(std::string const& type, std::vector<MeshLib::No
     auto const* entry = findAbaqusElementType(type);
     if (!entry)
     {
-        ZEB_WARN("Unsupported ABAQUS element type: {:s}", type);
+        ZEB_WARN_CAPPED("Unsupported ABAQUS element type: {:s}", type);
         return nullptr;
     }
     auto const cell_type = elementKind(*entry, nodes.size());
     std::size_t const needed = nodeCountOf(cell_type);
     if (needed == 0 || nodes.size() < needed)
     {
-        ZEB_WARN("Could not create element for type {:s} with {:d} nodes", type, nodes.size());
+        ZEB_WARN_CAPPED("Could not create element for type {:s} with {:d} nodes", type,
+                        nodes.size());
         return nullptr;
     }
     return MeshLib::createElement(cell_type, nodes.data(), id);

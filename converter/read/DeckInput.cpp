@@ -24,6 +24,15 @@ std::string reasonOf(int error_number)
     return error_number != 0 ? systemReason(error_number) : "cannot be opened";
 }
 
+std::uint64_t regularFileSize(std::string const& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return 0;
+    auto const size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
 /// Inflates a gzip file block by block into the get area; larger reads go
 /// straight into the reader's buffer.
 class GzipBuffer : public std::streambuf
@@ -152,6 +161,12 @@ OpenedDeck openDeck(std::string const& path)
         // Reads of about a block of the line reader at a time.
         gzbuffer(file, 1u << 17);
         deck.stream = std::make_unique<GzipStream>(file, path);
+        deck.size = regularFileSize(path);
+        deck.position = [file](std::uint64_t)
+        {
+            auto const offset = gzoffset(file);
+            return offset > 0 ? static_cast<std::uint64_t>(offset) : 0;
+        };
         return deck;
     }
     auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
@@ -161,5 +176,7 @@ OpenedDeck openDeck(std::string const& path)
         return deck;
     }
     deck.stream = std::move(file);
+    deck.size = regularFileSize(path);
+    deck.position = [](std::uint64_t const bytes_read) { return bytes_read; };
     return deck;
 }

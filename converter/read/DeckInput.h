@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <string>
@@ -12,6 +14,13 @@ struct OpenedDeck
     /// The system's reason when `stream` is empty ("No such file or
     /// directory", "Permission denied", "Is a directory").
     std::string error;
+    /// Bytes of the file on disk (compressed for a gzip file); 0 when it is
+    /// not a regular file and its size is unknown.
+    std::uint64_t size = 0;
+    /// Bytes of the file on disk taken in, given the bytes of text read so
+    /// far: the same for a plain file, the compressed bytes consumed for a
+    /// gzip file. Call on the reading thread.
+    std::function<std::uint64_t(std::uint64_t)> position;
 };
 
 /// Opens a deck, or an included file, for reading. A name ending in ".gz" is

@@ -4,6 +4,7 @@
 #include "converter/read/InpReader.h"
 
 #include "BaseLib/Logging.h"
+#include "BaseLib/Progress.h"
 #include "converter/model/InpFields.h"
 #include "converter/read/DeckInput.h"
 #include "converter/read/InpReaderState.h"
@@ -230,6 +231,16 @@ void DeckLines::include(std::string const& path, Line const& at)
                             path, *source.name));
         }
     }
+    // The deck chooses what it includes: a device, a FIFO or a socket could
+    // block the run or never end, a directory holds no deck. Only regular
+    // files are opened.
+    std::error_code status_error;
+    auto const status = std::filesystem::status(name, status_error);
+    if (!status_error && status.type() != std::filesystem::file_type::regular)
+    {
+        throw std::runtime_error(
+            fmt::format("{:s}: included file '{:s}' is not a regular file", where, path));
+    }
     auto stream = openDeck(name);
     if (!stream.stream)
     {
@@ -417,37 +428,13 @@ void ReaderState::leaveOutLoadOutsideStep(std::string const& condition)
 
 void ReaderState::refuseLine(std::string_view reason) const
 {
-    ZEB_ERR("{:s}: {:s}; line ignored: {:s}", location(), reason, current.text);
+    ZEB_ERR_CAPPED("{:s}: {:s}; line ignored: {:s}", location(), reason, current.text);
 }
-
-namespace
-{
-/// Line warnings of one kind logged before the rest are only counted.
-constexpr std::size_t line_warnings_shown = 20;
-} // namespace
 
 void ReaderState::warnAboutLine(std::string_view kind, std::string_view message)
 {
-    auto it = line_warnings.find(kind);
-    if (it == line_warnings.end())
-    {
-        it = line_warnings.emplace(std::string(kind), 0).first;
-    }
-    if (++it->second <= line_warnings_shown)
-    {
-        ZEB_WARN("{:s}: {:s}", location(), message);
-    }
-}
-
-void ReaderState::reportWarningsLeftOut() const
-{
-    for (auto const& [kind, count] : line_warnings)
-    {
-        if (count > line_warnings_shown)
-        {
-            ZEB_WARN("... and {:d} more lines with {:s}", count - line_warnings_shown, kind);
-        }
-    }
+    // Counted by kind: the console shows the first few of each.
+    BaseLib::logCappedAs(spdlog::level::warn, kind, "{:s}: {:s}", location(), message);
 }
 
 bool ReaderState::admitGenerated(std::uint64_t count, Generated kind)
@@ -782,7 +769,6 @@ InpModel readLines(Input& input, std::string const& source_name, ReaderLimits co
     checkInstancedMesh(state.model, state.cursor.bytesRead(), state.limits, source_name);
     state.flushTemperatures();
     state.model.node_temperatures.assign(std::move(state.temperatures));
-    state.reportWarningsLeftOut();
     reportSkippedKeywords(state);
     reportSkippedParameters(state);
     reportConditionChanges(state);
@@ -791,6 +777,42 @@ InpModel readLines(Input& input, std::string const& source_name, ReaderLimits co
 }
 } // namespace
 } // namespace InpReaderDetail
+
+namespace
+{
+/// Passes reads through to the deck's own buffer and reports, after each
+/// block, the deck's bytes taken in to the progress line.
+class ProgressReporting final : public std::streambuf
+{
+public:
+    ProgressReporting(std::streambuf& source, std::function<std::uint64_t(std::uint64_t)> position)
+        : source_(source), position_(std::move(position))
+    {
+    }
+
+protected:
+    int_type underflow() override { return source_.sgetc(); }
+    int_type uflow() override
+    {
+        auto const c = source_.sbumpc();
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            ++read_;
+        return c;
+    }
+    std::streamsize xsgetn(char* target, std::streamsize count) override
+    {
+        auto const got = source_.sgetn(target, count);
+        read_ += static_cast<std::uint64_t>(got);
+        BaseLib::Progress::done(position_(read_));
+        return got;
+    }
+
+private:
+    std::streambuf& source_;
+    std::function<std::uint64_t(std::uint64_t)> position_;
+    std::uint64_t read_ = 0;
+};
+} // namespace
 
 InpModel readInpText(std::string_view text, std::string const& source_name,
                      ReaderLimits const& limits)
@@ -809,6 +831,11 @@ InpModel readInpFile(std::string const& path, ReaderLimits const& limits)
         throw std::runtime_error("Cannot open INP file: " + path + ": " + deck.error);
     }
     // The deck is read block by block as the lines are handled, so it is
-    // never held in memory whole.
-    return readLines(*deck.stream, path, limits);
+    // never held in memory whole; each block tells the progress line how far
+    // the reading got.
+    BaseLib::Progress::stage("Reading", deck.size, BaseLib::Progress::Unit::Bytes);
+    ProgressReporting reporting(*deck.stream->rdbuf(), deck.position);
+    std::istream in(&reporting);
+    in.exceptions(deck.stream->exceptions());
+    return readLines(in, path, limits);
 }

@@ -274,8 +274,9 @@ void reportSkippedKeywords(ReaderState const& state)
             }
             continue;
         }
-        ZEB_WARN("*{:s} ({:s}, first at {:s}) is not converted", keyword.name, lines(keyword.count),
-                 keyword.first_location);
+        // The closing report names every keyword: the console may cap these.
+        ZEB_WARN_CAPPED("*{:s} ({:s}, first at {:s}) is not converted", keyword.name,
+                        lines(keyword.count), keyword.first_location);
     }
     if (!state.output_requests.empty())
     {

@@ -443,9 +443,6 @@ struct ReaderState
     /// "KEYWORD|PARAMETER".
     std::unordered_map<std::string, std::size_t> skipped_parameter_positions;
 
-    /// Per kind of line warning: how many were met.
-    std::map<std::string, std::size_t, std::less<>> line_warnings;
-
     /// Reused field buffer of the data-line handlers.
     std::vector<std::string_view> fields;
 
@@ -477,11 +474,10 @@ struct ReaderState
     /// Logs an error naming the deck, line number and text of the current
     /// line, saying why it is not used.
     void refuseLine(std::string_view reason) const;
-    /// Logs a warning "file:line: message" about the current line. Only the
-    /// first few warnings of each kind are logged; how many more there were
-    /// is logged once the deck is read (reportWarningsLeftOut).
+    /// Logs a warning "file:line: message" about the current line. The
+    /// console shows the first few warnings of each kind and counts the
+    /// rest (BaseLib::logCappedAs).
     void warnAboutLine(std::string_view kind, std::string_view message);
-    void reportWarningsLeftOut() const;
     /// Checks a generation line's entry count against both limits and books
     /// it; refuses the line (false) when it is too large.
     bool admitGenerated(std::uint64_t count, Generated kind = Generated::SetEntries);
