@@ -108,11 +108,12 @@ TEST(ParametersEndToEnd, TheReportCountsEveryConditionItNamesAndEveryParameter)
     // The rotations of ENCASTRE and the moment share one warning; each is
     // still counted.
     for (std::string const& line : std::vector<std::string>{
-             "warning: 4 conditions on DOFs left out of the project: the solid domain has no "
-             "rotations (the first: *BOUNDARY on 'FIX', DOF 4, step 1)\n",
-             "warning: 1 condition on DOFs left out of the project: the process "
-             "SMALL_DEFORMATION does not solve pore pressure (the first: *BOUNDARY on 'TOP', DOF "
-             "8, step 1)\n",
+             std::string("warning: 4 conditions on DOFs left out of the project: the solid "
+                         "domain has no rotations (the first: *BOUNDARY on 'FIX', DOF 4, step "
+                         "1)\n"),
+             std::string("warning: 1 condition on DOFs left out of the project: the process "
+                         "SMALL_DEFORMATION does not solve pore pressure (the first: *BOUNDARY "
+                         "on 'TOP', DOF 8, step 1)\n"),
              "warning: " + deck +
                  ":23: *CLOAD on 'TOP', DOF 3 stands outside a step and is left out: loads act "
                  "within steps\n",
