@@ -292,7 +292,7 @@ Capped admitCapped(std::string_view const form, spdlog::level::level_enum const 
     return seen <= capped_messages_shown ? Capped::Shown : Capped::Hidden;
 }
 
-void keepFirstCapped(std::string_view const form, std::string text)
+void keepFirstCapped(std::string_view const form, std::string const& text)
 {
     auto& capped = cappedForms();
     std::lock_guard const lock(capped.mutex);

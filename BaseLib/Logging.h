@@ -75,7 +75,7 @@ enum class Capped
     Hidden ///< beyond them: only counted (and written to a full log)
 };
 Capped admitCapped(std::string_view form, spdlog::level::level_enum level);
-void keepFirstCapped(std::string_view form, std::string text);
+void keepFirstCapped(std::string_view form, std::string const& text);
 /// Whether any sink besides the console (a full log, a test's capture)
 /// receives the messages the console leaves out.
 bool sinksBesidesTheConsole();
@@ -102,7 +102,7 @@ void logCappedAs(spdlog::level::level_enum level, std::string_view form,
     {
         std::string text = fmt::format(format, std::forward<Args>(args)...);
         console->log(level, "{:s}", text);
-        detail::keepFirstCapped(form, std::move(text));
+        detail::keepFirstCapped(form, text);
         return;
     }
     case detail::Capped::Shown:

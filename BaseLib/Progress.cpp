@@ -119,7 +119,9 @@ void start(bool const wanted)
     drawer = new Drawer; // NOLINT(cppcoreguidelines-owning-memory): ended by stop()
     drawer->started = Clock::now();
     drawer->shown_after = firstShownAfter();
-    setConsoleLineHooks(&beforeConsoleLine, &afterConsoleLine);
+    // Console lines share the terminal only when standard output is one too.
+    if (::isatty(STDOUT_FILENO) == 1)
+        setConsoleLineHooks(&beforeConsoleLine, &afterConsoleLine);
     drawer->thread = std::thread(run);
 }
 

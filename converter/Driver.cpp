@@ -128,7 +128,6 @@ int convert(std::string const& input_path, std::string const& output_directory,
         report.failure = "Failed to create domain mesh.";
         return 1;
     }
-    ExportPlan plan = planExport(model, stem, options.all_sets);
 
     // A dry run makes no folder; every output file it opens takes its
     // content and forgets it.
@@ -136,13 +135,10 @@ int convert(std::string const& input_path, std::string const& output_directory,
     {
         std::filesystem::create_directories(output_directory);
     }
-    auto const planned_files = static_cast<std::uint64_t>(
-        2 + std::count_if(plan.meshes.begin(), plan.meshes.end(),
-                          [](PlannedMesh const& m) { return m.state == MeshState::Planned; }));
 
     // The domain file's cell arrays serve again for a volume of the whole
     // domain.
-    clock.begin("domain", "Writing", planned_files);
+    clock.begin("domain", "Writing");
     std::shared_ptr<MeshLib::VtuCells const> domain_cells;
     DomainExportResult const domain_file =
         exportDomainMesh(*assembly.mesh, model, assembly.node_numbers, stem, output_directory,
@@ -153,7 +149,6 @@ int convert(std::string const& input_path, std::string const& output_directory,
         report.failure = "Failed to write domain VTU.";
         return 1;
     }
-    BaseLib::Progress::advance();
     report.files.push_back({domainMeshFileName(stem),
                             "domain",
                             assembly.mesh->getNodeCount(),
@@ -161,6 +156,10 @@ int convert(std::string const& input_path, std::string const& output_directory,
                             true,
                             {}});
 
+    ExportPlan plan = planExport(model, stem, options.all_sets);
+    auto const planned_files = static_cast<std::uint64_t>(
+        2 + std::count_if(plan.meshes.begin(), plan.meshes.end(),
+                          [](PlannedMesh const& m) { return m.state == MeshState::Planned; }));
     clock.begin("sub-meshes", "Writing", planned_files);
     BaseLib::Progress::done(1);
     exportSubMeshes(plan, *assembly.mesh, model, assembly.node_numbers, assembly.element_numbers,

@@ -84,7 +84,7 @@ void logRunReport(RunReport const& report)
     }
     if (!report.conditions_left_out.empty())
     {
-        std::size_t const with_mesh = static_cast<std::size_t>(
+        auto const with_mesh = static_cast<std::size_t>(
             std::count_if(report.conditions_left_out.begin(), report.conditions_left_out.end(),
                           [](LeftOutCondition const& c) { return !c.mesh.empty(); }));
         if (with_mesh == report.conditions_left_out.size())
@@ -131,7 +131,9 @@ double peakMemoryMiB()
     rusage usage{};
     if (getrusage(RUSAGE_SELF, &usage) != 0)
         return 0;
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+    // Kilobytes on Linux; glibc declares the field inside a union.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-union-access)
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 std::string reportJson(RunReport const& report)

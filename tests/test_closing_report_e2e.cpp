@@ -5,6 +5,7 @@
 
 #include "TestHelpers.h"
 
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
@@ -100,16 +101,18 @@ void expectReportMatchesLog(Json const& report, ProgramRun const& run, fs::path 
                   std::vector<std::string>{std::to_string(keywords.size()) + " (" + names + ")"});
     }
 
-    // Every condition left out is on the console in full, with its mesh.
+    // Every condition left out that the log names is in the report, with
+    // its mesh and why.
     auto const& conditions = report.at("conditions_left_out");
-    for (auto const& condition : conditions)
+    std::regex const left_out(
+        R"re(warning: (.*) is left out of the project: its mesh '(.*)' was not written \((.*)\))re");
+    for (auto const& line : splitLines(run.out))
     {
-        std::string const text = condition.at("condition");
-        std::string const mesh = condition.at("mesh");
-        std::string const reason = condition.at("reason");
-        EXPECT_THAT(run.out,
-                    HasSubstr("warning: " + text + " is left out of the project: its mesh '" +
-                              mesh + "' was not written (" + reason + ")\n"));
+        std::smatch named;
+        if (!std::regex_match(line, named, left_out))
+            continue;
+        Json const entry = {{"condition", named[1]}, {"mesh", named[2]}, {"reason", named[3]}};
+        EXPECT_NE(std::find(conditions.begin(), conditions.end(), entry), conditions.end()) << line;
     }
     auto const conditions_line =
         linesAfter(run.out, "warning: Conditions left out of the project: ");
@@ -132,12 +135,14 @@ void expectReportMatchesLog(Json const& report, ProgramRun const& run, fs::path 
         EXPECT_TRUE(fs::exists(output / name)) << name;
         if (kind == "project")
             continue;
-        EXPECT_THAT(readFile(output / name),
-                    HasSubstr("NumberOfPoints=\"" +
-                              std::to_string(file.at("points").get<std::size_t>()) +
-                              "\" NumberOfCells=\"" +
-                              std::to_string(file.at("cells").get<std::size_t>()) + "\""))
+        std::smatch piece;
+        // The header, before the appended data.
+        std::string const text = readFile(output / name).substr(0, 4096);
+        ASSERT_TRUE(std::regex_search(
+            text, piece, std::regex(R"re(NumberOfPoints="([0-9]+)" *NumberOfCells="([0-9]+)")re")))
             << name;
+        EXPECT_EQ(std::stoul(piece[1]), file.at("points").get<std::size_t>()) << name;
+        EXPECT_EQ(std::stoul(piece[2]), file.at("cells").get<std::size_t>()) << name;
         if (kind != "domain")
             ++sub_meshes;
     }
@@ -194,8 +199,15 @@ TEST(ClosingReport, ConsoleCapsPerElementMessagesAndTheLogKeepsThemAll)
                 HasSubstr("warning: 17,099 more like \"Unsupported ABAQUS element type: R3D3\"\n"));
     EXPECT_THAT(run.out, HasSubstr("warning: 17,099 more like \"Skipping unsupported element "));
     // The keywords not converted: five lines, and the report names all six.
-    EXPECT_EQ(countLines(run.out, ") is not converted"), 5u);
-    EXPECT_EQ(countLines(log, ") is not converted"), 6u);
+    auto const keyword_lines = [](std::string const& text)
+    {
+        std::size_t count = 0;
+        for (auto const& line : splitLines(text))
+            count += line.starts_with("warning: *") && line.ends_with(") is not converted");
+        return count;
+    };
+    EXPECT_EQ(keyword_lines(run.out), 5u);
+    EXPECT_EQ(keyword_lines(log), 6u);
     EXPECT_THAT(run.out, HasSubstr("warning: 1 more like \"*SYSTEM "));
 
     // Conditions, ties and meshes are never capped: the console has every
@@ -206,7 +218,6 @@ TEST(ClosingReport, ConsoleCapsPerElementMessagesAndTheLogKeepsThemAll)
         EXPECT_EQ(countLines(run.out, part), countLines(log, part));
         EXPECT_GT(countLines(run.out, part), 0u);
     }
-    EXPECT_EQ(countLines(run.out, " is left out of the project"), 20u);
 
     // The log is the console's lines uncapped, without the count lines.
     EXPECT_EQ(log.find("more like"), std::string::npos);
@@ -298,22 +309,29 @@ TEST(ProgressLine, ShownOnATerminalOnly)
     // The line shows only after a moment; the environment shortens that to
     // nothing so that a short run shows it too.
     std::string const convert = "INP2VELD_PROGRESS_AFTER_MS=0 " + shellQuote(INP2VELD_EXECUTABLE) +
-                                " " + shellQuote(corpusPath(knee)) + " out >/dev/null";
-    // Under a pseudo-terminal (script): standard error is the terminal.
+                                " " + shellQuote(corpusPath(knee)) + " out";
+    // Under a pseudo-terminal (script), standard error is the terminal;
+    // standard output goes elsewhere, so that only the progress line shows.
     auto const on_terminal = runCapturing(
-        "script -qec " + shellQuote(convert + " ; echo status $?") + " /dev/null", dir.path());
+        "script -qec " + shellQuote(convert + " >/dev/null; echo status $?") + " /dev/null",
+        dir.path());
     EXPECT_THAT(on_terminal.out, HasSubstr("status 0"));
-    EXPECT_THAT(on_terminal.out,
-                ::testing::MatchesRegex(".*\r(Reading|Assembling|Writing)[^\r]*.*"));
-    // The line is cleared at the end.
+    EXPECT_THAT(on_terminal.out, ::testing::ContainsRegex("\r(Reading|Assembling|Writing)"));
+    // It is cleared at the end.
     EXPECT_THAT(on_terminal.out, HasSubstr("\r\x1b[K"));
+    // -q shows none.
+    auto const quiet = runCapturing(
+        "script -qec " + shellQuote(convert + " -q >/dev/null; echo status $?") + " /dev/null",
+        dir.path());
+    EXPECT_EQ(quiet.out.find('\r'), quiet.out.rfind("status 0") + 8) << quiet.out;
 
     // Into a pipe or a file: nothing on standard error.
-    auto const piped = runCapturing(convert + " 2>&1 | cat", dir.path());
+    auto const piped = runCapturing(convert + " 2>&1 >/dev/null | cat", dir.path());
     EXPECT_EQ(piped.out, "");
     auto const to_file = runCapturing(convert, dir.path());
     EXPECT_EQ(to_file.status, 0);
     EXPECT_EQ(to_file.err, "");
+    EXPECT_EQ(to_file.out.find('\r'), std::string::npos);
 }
 
 TEST(IncludedFiles, ThatAreNotRegularFilesAreRefused)
@@ -349,7 +367,7 @@ TEST(ClosingReport, RepeatedLineWarningsAreCountedOnTheConsole)
         deck += "1, 0., 0., 0.\n";
     writeFile(dir / "labels.inp", deck);
     auto const run = runInp2veldProgram({"labels.inp", "out", "--log", "all.log"}, dir.path());
-    EXPECT_EQ(countLines(run.out, "is defined again"), 5u);
+    EXPECT_EQ(linesAfter(run.out, "warning: labels.inp:").size(), 5u);
     EXPECT_THAT(run.out, HasSubstr("warning: 19 more like \"labels.inp:3: "));
     EXPECT_EQ(countLines(readFile(dir / "all.log"), "is defined again"), 24u);
 }

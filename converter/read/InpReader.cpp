@@ -431,7 +431,7 @@ void ReaderState::refuseLine(std::string_view reason) const
     ZEB_ERR_CAPPED("{:s}: {:s}; line ignored: {:s}", location(), reason, current.text);
 }
 
-void ReaderState::warnAboutLine(std::string_view kind, std::string_view message)
+void ReaderState::warnAboutLine(std::string_view kind, std::string_view message) const
 {
     // Counted by kind: the console shows the first few of each.
     BaseLib::logCappedAs(spdlog::level::warn, kind, "{:s}: {:s}", location(), message);

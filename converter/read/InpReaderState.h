@@ -477,7 +477,7 @@ struct ReaderState
     /// Logs a warning "file:line: message" about the current line. The
     /// console shows the first few warnings of each kind and counts the
     /// rest (BaseLib::logCappedAs).
-    void warnAboutLine(std::string_view kind, std::string_view message);
+    void warnAboutLine(std::string_view kind, std::string_view message) const;
     /// Checks a generation line's entry count against both limits and books
     /// it; refuses the line (false) when it is too large.
     bool admitGenerated(std::uint64_t count, Generated kind = Generated::SetEntries);
