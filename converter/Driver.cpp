@@ -174,6 +174,16 @@ int convert(std::string const& input_path, std::string const& output_directory,
                                      domain_file.temperature_ic_from_conditions,
                                      &assembly.element_types};
     bool const project_written = writeProjectFile(model, context, assembly.material_ids);
+    // The project names the conditions of unwritten meshes as it reaches
+    // them; those it passes by for another reason (a DOF it leaves out) are
+    // named here, so that every condition counted as left out is named.
+    for (auto const& mesh : plan.meshes)
+    {
+        if (mesh.state == MeshState::Written)
+            continue;
+        for (auto const& condition : mesh.conditions)
+            warnLeftOutWithItsMesh(condition, mesh);
+    }
     for (auto& condition : conditionsOffTheProcess(model, context))
         model.conditions_left_out.push_back(std::move(condition));
     BaseLib::Progress::advance();

@@ -218,11 +218,23 @@ TEST(ClosingReport, ConsoleCapsPerElementMessagesAndTheLogKeepsThemAll)
         EXPECT_EQ(countLines(run.out, part), countLines(log, part));
         EXPECT_GT(countLines(run.out, part), 0u);
     }
+    // Each condition counted as left out is named on the console: on a line
+    // of its own, or in the one line of conditions on DOFs the project has
+    // no room for, which gives their number.
+    std::size_t named = countLines(run.out, " is left out of the project: its mesh ");
+    for (auto const& line : splitLines(run.out))
+    {
+        if (line.find(" conditions on DOFs left out of the project") != std::string::npos)
+            named += std::stoul(line.substr(std::string("warning: ").size()));
+    }
+    EXPECT_EQ(named, 20u);
+    EXPECT_THAT(run.out, HasSubstr("warning: Conditions left out of the project: 20 (8 whose "
+                                   "meshes were not written, 12 the project cannot express)\n"));
 
     // The log is the console's lines uncapped, without the count lines.
     EXPECT_EQ(log.find("more like"), std::string::npos);
     EXPECT_THAT(log, HasSubstr("info: === Conversion complete ===\n"));
-    EXPECT_THAT(log, HasSubstr("warning: Warnings: 34236, errors: 0\n"));
+    EXPECT_THAT(log, HasSubstr("warning: Warnings: 34243, errors: 0\n"));
 }
 
 TEST(ClosingReport, QuietConsoleAndAWholeLog)

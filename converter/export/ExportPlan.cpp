@@ -474,6 +474,15 @@ ExportPlan planExport(InpModel const& model, std::string const& stem, bool all_s
     return planner.finish();
 }
 
+void warnLeftOutWithItsMesh(PlannedCondition const& condition, PlannedMesh const& mesh)
+{
+    if (condition.named_left_out)
+        return;
+    condition.named_left_out = true;
+    ZEB_WARN("{:s} is left out of the project: its mesh '{:s}' was not written ({:s})",
+             condition.description, mesh.name, describeState(mesh));
+}
+
 std::string describeState(PlannedMesh const& mesh)
 {
     switch (mesh.state)

@@ -60,6 +60,9 @@ struct PlannedCondition
 {
     ConditionRef ref;
     std::string description;
+    /// Set once a message has said that the condition is left out because
+    /// its mesh was not written.
+    mutable bool named_left_out = false;
 };
 
 enum class MeshState
@@ -131,3 +134,6 @@ ExportPlan planExport(InpModel const& model, std::string const& stem, bool all_s
 
 /// "written", or why not: "the set selects no node of the domain", ...
 std::string describeState(PlannedMesh const& mesh);
+
+/// Warns once that a condition of a mesh that was not written is left out.
+void warnLeftOutWithItsMesh(PlannedCondition const& condition, PlannedMesh const& mesh);

@@ -45,8 +45,7 @@ std::optional<std::string> writtenMeshOf(Document const& document, ConditionRef 
     {
         if (condition.ref == ref)
         {
-            ZEB_WARN("{:s} is left out of the project: its mesh '{:s}' was not written ({:s})",
-                     condition.description, mesh->name, describeState(*mesh));
+            warnLeftOutWithItsMesh(condition, *mesh);
             break;
         }
     }
