@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
 # The benchmark: converts the flat and the assembly benchmark decks at
 # 125,000 and 1,000,000 elements and reports, in one run,
-#   - the whole process: wall time and peak resident memory (/usr/bin/time -v);
-#   - each stage separately (bench_stages);
-#   - the floor: (a) one read of the deck with every number parsed
-#     (floor_parse) plus (b) VTK's XML writer writing grids of exactly the
-#     bytes the conversion wrote, from ordinary arrays (floor_vtk_write);
-#   - the ratios the converter is held to.
+#   - the whole process: wall time, peak resident memory (/usr/bin/time -v)
+#     and that peak per element;
+#   - each stage separately (bench_stages): its time, and the peak resident
+#     memory reached by its end;
+#   - the floors: (a) one read of the deck with every number parsed
+#     (floor_parse), (b) VTK's XML writer writing grids of exactly the bytes
+#     the conversion wrote, from ordinary arrays (floor_vtk_write), and (c) a
+#     plain copy of the written files (cp); the I/O floor is (a) + (c);
+#   - the ratios the converter is held to: wall / (a + b) and wall / I/O floor.
 #
 #   bench/run.sh [form...] [-- N...]    (defaults: flat assembly -- 50 100)
+#   bench/run.sh --huge [N]             the flat deck at N (default 368: 49.8M
+#                                       elements, about 6.4 GB of deck) once:
+#                                       wall time, peak, bytes per element
+#
+# N is the edge of the block: N = 50 gives 125,000 elements, 100 gives 1M,
+# 216 about 10M.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/deps.sh" >&2
@@ -16,6 +25,8 @@ command -v /usr/bin/time >/dev/null || { apt-get install -y -qq time >&2; }
 
 forms=()
 sizes=()
+huge=""
+if [[ ${1:-} == --huge ]]; then huge=${2:-368}; set --; fi
 while (($#)); do
   if [[ $1 == -- ]]; then shift; sizes=("$@"); break; fi
   forms+=("$1"); shift
@@ -39,9 +50,30 @@ trap 'rm -rf "$work"' EXIT
 # that their writeback does not run on the cores the step is measured on.
 settle() { sync; }
 
+# The one large run: the deck is written to the deck folder (it is reused
+# while the generator is unchanged) and the outputs go to the work folder.
+if [[ -n $huge ]]; then
+  deck="$decks/flat_$huge.inp"
+  [[ -f $deck && $deck -nt $bin/generate_deck ]] || "$bin/generate_deck" flat "$huge" "$deck"
+  out="$work/out_huge"
+  settle
+  /usr/bin/time -v "$build/inp2veld" -q "$deck" "$out" >"$work/log" 2>"$work/time"
+  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/time" |
+    awk -F: '{ if (NF==3) print $1*3600+$2*60+$3; else print $1*60+$2 }')
+  rss_kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")
+  elements=$((huge * huge * huge))
+  awk -v w="$wall" -v r="$rss_kib" -v e="$elements" -v d="$(stat -c %s "$deck")" \
+    -v o="$(du -sb "$out" | cut -f1)" 'BEGIN {
+      printf "flat N=%s: %d elements, deck %.2f GB, written %.2f GB\n", '"$huge"', e, d/1e9, o/1e9
+      printf "wall %.1f s, peak %.0f MiB, %.0f bytes per element\n", w, r/1024, r*1024/e }'
+  exit 0
+fi
+
 declare -A per_element
-printf '%-9s %9s | %8s %9s | %6s %7s %7s %7s %7s | %7s %7s %6s\n' \
-  form elements wall_s peak_MiB read domain d_write submesh prj floor_a floor_b ratio
+stage_peaks=()
+printf '%-9s %9s | %8s %9s %6s | %6s %7s %7s %7s %7s | %7s %7s %6s | %6s %7s %6s\n' \
+  form elements wall_s peak_MiB B/elem read domain d_write submesh prj floor_a floor_b ratio \
+  cp io_flr io_rat
 for form in "${forms[@]}"; do
   for n in "${sizes[@]}"; do
     deck="$decks/${form}_$n.inp"
@@ -52,8 +84,10 @@ for form in "${forms[@]}"; do
     /usr/bin/time -v "$build/inp2veld" "$deck" "$out" >"$work/log" 2>"$work/time"
     wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/time" |
       awk -F: '{ if (NF==3) print $1*3600+$2*60+$3; else print $1*60+$2 }')
-    rss=$(awk -F': ' '/Maximum resident set size/ {printf "%.0f", $2/1024}' "$work/time")
+    rss_kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")
+    rss=$(awk -v r="$rss_kib" 'BEGIN {printf "%.0f", r/1024}')
     elements=$(awk '/Mesh created:/ {gsub(",","",$6); print $6}' "$work/log")
+    bytes_per_element=$(awk -v r="$rss_kib" -v e="$elements" 'BEGIN {printf "%.0f", r*1024/e}')
 
     settle
     stages=$("$bin/bench_stages" "$deck" "$work/stages")
@@ -62,6 +96,7 @@ for form in "${forms[@]}"; do
     t_write=$(awk '/^domain_write / {print $2}' <<<"$stages")
     t_sub=$(awk '/^sub_meshes / {print $2}' <<<"$stages")
     t_prj=$(awk '/^project / {print $2}' <<<"$stages")
+    peaks=$(awk '$3 == "rss_MiB" {printf "%s%s %s", sep, $1, $6; sep=", "}' <<<"$stages")
     rm -rf "$work/stages"
 
     settle
@@ -69,12 +104,24 @@ for form in "${forms[@]}"; do
     settle
     floor_b=$("$bin/floor_vtk_write" "$out" | awk '{print $1}')
     ratio=$(awk -v w="$wall" -v a="$floor_a" -v b="$floor_b" 'BEGIN {printf "%.2f", w/(a+b)}')
+    settle
+    rm -rf "$work/copy"
+    t0=$(date +%s.%N)
+    cp -r "$out" "$work/copy"
+    t1=$(date +%s.%N)
+    rm -rf "$work/copy"
+    floor_c=$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.3f", b-a}')
+    io_floor=$(awk -v a="$floor_a" -v c="$floor_c" 'BEGIN {printf "%.3f", a+c}')
+    io_ratio=$(awk -v w="$wall" -v f="$io_floor" 'BEGIN {printf "%.2f", w/f}')
     per_element[$form,$n]=$(awk -v w="$wall" -v e="$elements" 'BEGIN {printf "%.6e", w/e}')
-    printf '%-9s %9s | %8s %9s | %6s %7s %7s %7s %7s | %7s %7s %6s\n' \
-      "$form" "$elements" "$wall" "$rss" "$t_read" "$t_domain" "$t_write" "$t_sub" "$t_prj" \
-      "$floor_a" "$floor_b" "$ratio"
+    printf '%-9s %9s | %8s %9s %6s | %6s %7s %7s %7s %7s | %7s %7s %6s | %6s %7s %6s\n' \
+      "$form" "$elements" "$wall" "$rss" "$bytes_per_element" "$t_read" "$t_domain" "$t_write" \
+      "$t_sub" "$t_prj" "$floor_a" "$floor_b" "$ratio" "$floor_c" "$io_floor" "$io_ratio"
+    stage_peaks+=("$form $elements stage peaks (MiB): $peaks")
   done
 done
+
+printf '%s\n' "${stage_peaks[@]}"
 
 if ((${#sizes[@]} >= 2)); then
   small=${sizes[0]}
