@@ -45,6 +45,15 @@ private:
     fs::path path_;
 };
 
+/// How many times `part` stands in `text`, overlapping ones included.
+inline std::size_t countOccurrences(std::string const& text, std::string const& part)
+{
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 inline std::string readFile(fs::path const& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -53,14 +53,6 @@ Conversion convertLoads(TempDir const& dir, std::string const& name,
     return convert(dir, testData("loads/" + name + ".inp"), options);
 }
 
-std::size_t count(std::string const& text, std::string const& part)
-{
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 std::string lines(std::vector<std::string> const& list)
 {
     std::string text;
@@ -141,8 +133,8 @@ TEST(Loads, RestatedInEveryStepIsOneSourceTermAndOneParameter)
     ASSERT_EQ(c.run.status, 0) << c.run.out;
     // The whole document: one Nodal source term, one parameter.
     EXPECT_EQ(splitLines(c.project), splitLines(readFile(testData("loads/restated.prj"))));
-    EXPECT_EQ(count(c.project, "<source_term>"), 1u);
-    EXPECT_EQ(count(c.project, "<name>cload_LOAD_dof2</name>"), 1u);
+    EXPECT_EQ(countOccurrences(c.project, "<source_term>"), 1u);
+    EXPECT_EQ(countOccurrences(c.project, "<name>cload_LOAD_dof2</name>"), 1u);
     // The same value in every step changes nothing: no warning about it.
     EXPECT_THAT(c.run.out, Not(HasSubstr("takes the values")));
     EXPECT_THAT(c.run.out, HasSubstr("info: The deck has 3 steps: the project applies the "
@@ -157,11 +149,11 @@ TEST(Loads, AnotherValueInALaterStepKeepsTheFirstWithOneWarning)
     std::string const warning =
         "warning: *CLOAD on 'LOAD', DOF 2 takes the values -10 (step 1), -20 (step 2); the "
         "project applies -10 from the start (parameter 'cload_LOAD_dof2')\n";
-    EXPECT_EQ(count(c.run.out, warning), 1u) << c.run.out;
-    EXPECT_EQ(count(c.run.out, "cload_LOAD_dof2"), 1u) << "one warning, not two";
+    EXPECT_EQ(countOccurrences(c.run.out, warning), 1u) << c.run.out;
+    EXPECT_EQ(countOccurrences(c.run.out, "cload_LOAD_dof2"), 1u) << "one warning, not two";
     EXPECT_THAT(c.project, HasSubstr(constant("cload_LOAD_dof2", "-10")));
     EXPECT_THAT(c.project, Not(HasSubstr("-20")));
-    EXPECT_EQ(count(c.project, "<source_term>"), 1u);
+    EXPECT_EQ(countOccurrences(c.project, "<source_term>"), 1u);
     EXPECT_THAT(c.run.out,
                 HasSubstr("warning: Conditions that change between steps, applied as first "
                           "given: 1\n"));

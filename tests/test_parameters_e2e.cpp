@@ -33,13 +33,6 @@ std::string convertAndCompare(std::string const& stem)
     return run.out;
 }
 
-std::size_t count(std::string const& text, std::string const& part)
-{
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
 } // namespace
 
 TEST(ParametersEndToEnd, BoundaryOfTypeVelocityIsLeftOutAndTheDisplacementsStay)
@@ -132,11 +125,11 @@ TEST(ParametersEndToEnd, TheReportCountsEveryConditionItNamesAndEveryParameter)
                          "honoured, 6 conditions left out; see the warnings above\n"),
          })
     {
-        EXPECT_EQ(count(out, line), 1u) << line;
+        EXPECT_EQ(countOccurrences(out, line), 1u) << line;
     }
 
     // The conditions the warnings name add up to the report's count.
-    std::size_t named = count(out, "stands outside a step");
+    std::size_t named = countOccurrences(out, "stands outside a step");
     std::regex const grouped("warning: ([0-9]+) conditions? on DOFs left out");
     for (std::sregex_iterator it(out.begin(), out.end(), grouped), end; it != end; ++it)
         named += std::stoul((*it)[1]);

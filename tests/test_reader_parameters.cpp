@@ -41,13 +41,6 @@ void PrintTo(Skipped const& s, std::ostream* os)
     *os << s.keyword << " " << s.parameter << " x" << s.count << " at " << s.first_location;
 }
 
-std::size_t count(std::string const& text, std::string const& part)
-{
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
 } // namespace
 
 TEST(ReaderParameters, EachParameterNotHonouredIsReportedOnceWithItsCountAndFirstLine)
@@ -111,7 +104,7 @@ All, 1., 2., 3.
              "converted: these initial conditions are left out\n",
          })
     {
-        EXPECT_EQ(count(text, line), 1u) << line;
+        EXPECT_EQ(countOccurrences(text, line), 1u) << line;
     }
     EXPECT_THAT(text, Not(HasSubstr("INTERNAL")));
     EXPECT_THAT(text, Not(HasSubstr("NLGEOM")));
@@ -217,7 +210,7 @@ Top, S2, 1.
                                         "*DFLUX S2 on 'Top' (deck.inp:17, outside a step)"));
     EXPECT_THAT(log.text(), HasSubstr("warning: deck.inp:4: *CLOAD on 'Tip', DOF 2 stands outside "
                                       "a step and is left out: loads act within steps\n"));
-    EXPECT_EQ(count(log.text(), "stands outside a step"), 6u);
+    EXPECT_EQ(countOccurrences(log.text(), "stands outside a step"), 6u);
 }
 
 TEST(ReaderParameters, InputNamesTheFileOfTheDataLines)

@@ -230,14 +230,6 @@ std::size_t ExportPlan::listedAndWritten() const
     return n;
 }
 
-std::size_t ExportPlan::conditionsLeftOut() const
-{
-    std::size_t n = 0;
-    for (auto const& mesh : meshes)
-        n += mesh.state == MeshState::Written ? 0 : mesh.conditions.size();
-    return n;
-}
-
 namespace
 {
 /// The names of a kind of set of the deck: the model's, the assembly's,

@@ -112,7 +112,6 @@ public:
     std::size_t written() const;
     std::size_t listedAndWritten() const;
     /// Conditions whose mesh was not written.
-    std::size_t conditionsLeftOut() const;
 
 private:
     std::map<ConditionRef, std::size_t> mesh_of_;
