@@ -21,6 +21,15 @@ inline InpElement element(std::uint64_t id, std::string type, std::vector<std::u
     return InpElement{id, std::move(type), std::move(nodes)};
 }
 
+/// The node labels 1 ... last.
+inline std::vector<std::uint64_t> labelsUpTo(std::uint64_t last)
+{
+    std::vector<std::uint64_t> labels;
+    for (std::uint64_t i = 1; i <= last; ++i)
+        labels.push_back(i);
+    return labels;
+}
+
 /// The 8 corners of an axis-aligned box, numbered first + 0 ... first + 7
 /// in Abaqus hexahedron order (bottom face counter-clockwise, then top).
 inline std::vector<InpNode> boxNodes(std::uint64_t first, std::array<double, 3> lo,

@@ -314,9 +314,7 @@ TEST(DomainMesh, QuadraticTiedCubesShareTheirFaceNodes)
     InpModel model = twoCubeTieModel(0.0);
     auto& part = model.parts["Cube"];
     part.nodes = quadraticBoxNodes(1, {0, 0, 0}, {1, 1, 1});
-    part.elements = {element(1, "C3D20R", {})};
-    for (std::uint64_t i = 1; i <= 20; ++i)
-        part.elements[0].nodes.push_back(i);
+    part.elements = {element(1, "C3D20R", labelsUpTo(20))};
     auto const b = build(model);
     ASSERT_NE(b.mesh, nullptr);
     EXPECT_EQ(b.mesh->getNodeCount(), 32u);

@@ -377,9 +377,7 @@ TEST(TieMerging, QuadraticHexFacesMergeCornersAndMidSideNodes)
         InpModel model = twoCubeTieModel(0.0);
         auto& part = model.parts["Cube"];
         part.nodes = quadraticBoxNodes(1, {0, 0, 0}, {1, 1, 1});
-        part.elements = {element(1, type, {})};
-        for (std::uint64_t i = 1; i <= 20; ++i)
-            part.elements[0].nodes.push_back(i);
+        part.elements = {element(1, type, labelsUpTo(20))};
 
         auto const m = merge(model);
         EXPECT_THAT(m.log, HasSubstr("  Slave surface 'B-Left': 8 nodes\n")) << type;
@@ -426,9 +424,7 @@ TEST(TieMerging, FaceNodesComeFromTheLabelsTheElementHas)
         InpModel model = twoCubeTieModel(0.0);
         auto& part = model.parts["Cube"];
         part.nodes = quadraticBoxNodes(1, {0, 0, 0}, {1, 1, 1});
-        part.elements = {element(1, c.type, {})};
-        for (std::uint64_t i = 1; i <= c.labels; ++i)
-            part.elements[0].nodes.push_back(i);
+        part.elements = {element(1, c.type, labelsUpTo(c.labels))};
         EXPECT_EQ(surfaceNodes(model, "A-Right"), c.nodes) << c.type << " " << c.labels;
     }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <type_traits>
 
 namespace MeshLib
 {
@@ -24,11 +26,11 @@ template class TemplateElement<PyramidRule13>;
 namespace
 {
 template <typename E>
-Element* make(Node* const* nodes, std::size_t id)
+std::array<Node*, E::n_all_nodes> nodeArray(Node* const* nodes)
 {
     std::array<Node*, E::n_all_nodes> a{};
     std::copy_n(nodes, E::n_all_nodes, a.begin());
-    return new E(a, id);
+    return a;
 }
 
 template <typename E>
@@ -40,45 +42,92 @@ std::span<unsigned const> facesOf(unsigned i)
     }
     return E::faceNodeIndices(i);
 }
-} // namespace
 
-Element* createElement(CellType type, Node* const* nodes, std::size_t id)
+/// make(std::type_identity<E>{}) for the element kind E of the cell type;
+/// null for cell types without a kind.
+template <typename Make>
+Element* forKind(CellType type, Make&& make)
 {
     switch (type)
     {
     case CellType::POINT1:
-        return make<Point>(nodes, id);
+        return make(std::type_identity<Point>{});
     case CellType::LINE2:
-        return make<Line>(nodes, id);
+        return make(std::type_identity<Line>{});
     case CellType::LINE3:
-        return make<Line3>(nodes, id);
+        return make(std::type_identity<Line3>{});
     case CellType::TRI3:
-        return make<Tri>(nodes, id);
+        return make(std::type_identity<Tri>{});
     case CellType::TRI6:
-        return make<Tri6>(nodes, id);
+        return make(std::type_identity<Tri6>{});
     case CellType::QUAD4:
-        return make<Quad>(nodes, id);
+        return make(std::type_identity<Quad>{});
     case CellType::QUAD8:
-        return make<Quad8>(nodes, id);
+        return make(std::type_identity<Quad8>{});
     case CellType::TET4:
-        return make<Tet>(nodes, id);
+        return make(std::type_identity<Tet>{});
     case CellType::TET10:
-        return make<Tet10>(nodes, id);
+        return make(std::type_identity<Tet10>{});
     case CellType::HEX8:
-        return make<Hex>(nodes, id);
+        return make(std::type_identity<Hex>{});
     case CellType::HEX20:
-        return make<Hex20>(nodes, id);
+        return make(std::type_identity<Hex20>{});
     case CellType::PRISM6:
-        return make<Prism>(nodes, id);
+        return make(std::type_identity<Prism>{});
     case CellType::PRISM15:
-        return make<Prism15>(nodes, id);
+        return make(std::type_identity<Prism15>{});
     case CellType::PYRAMID5:
-        return make<Pyramid>(nodes, id);
+        return make(std::type_identity<Pyramid>{});
     case CellType::PYRAMID13:
-        return make<Pyramid13>(nodes, id);
+        return make(std::type_identity<Pyramid13>{});
     default:
         return nullptr;
     }
+}
+
+/// The blocks of element kind E: each new block holds twice as many as the
+/// one before, up to `largest_block` elements.
+template <typename E>
+struct KindBlocks final : ElementBlocks::Kind
+{
+    static constexpr std::size_t first_block = 64;
+    static constexpr std::size_t largest_block = std::size_t{1} << 16;
+
+    E* emplace(std::array<Node*, E::n_all_nodes> const& nodes, std::size_t id)
+    {
+        if (blocks.empty() || blocks.back()->size() == capacity)
+        {
+            capacity = blocks.empty() ? first_block : std::min(2 * capacity, largest_block);
+            blocks.push_back(std::make_unique<ItemArray<E>>(capacity));
+        }
+        return blocks.back()->emplace(nodes, id);
+    }
+
+    std::vector<std::unique_ptr<ItemArray<E>>> blocks;
+    std::size_t capacity = 0;
+};
+} // namespace
+
+Element* createElement(CellType type, Node* const* nodes, std::size_t id)
+{
+    return forKind(type,
+                   [&]<typename E>(std::type_identity<E>) -> Element*
+                   { return new E(nodeArray<E>(nodes), id); });
+}
+
+ElementBlocks::ElementBlocks() = default;
+ElementBlocks::~ElementBlocks() = default;
+
+Element* ElementBlocks::create(CellType type, Node* const* nodes, std::size_t id)
+{
+    return forKind(type,
+                   [&]<typename E>(std::type_identity<E>) -> Element*
+                   {
+                       auto& kind = kinds_[static_cast<std::size_t>(type)];
+                       if (!kind)
+                           kind = std::make_unique<KindBlocks<E>>();
+                       return static_cast<KindBlocks<E>&>(*kind).emplace(nodeArray<E>(nodes), id);
+                   });
 }
 
 std::span<unsigned const> faceNodeIndices(CellType type, unsigned i)

@@ -4,9 +4,13 @@
 #include "MeshLib/Elements/Element.h"
 #include "MeshLib/Elements/ElementRules.h"
 #include "MeshLib/Elements/TemplateElement.h"
+#include "MeshLib/ItemArray.h"
 
+#include <array>
 #include <cstddef>
+#include <memory>
 #include <span>
+#include <vector>
 
 namespace MeshLib
 {
@@ -46,6 +50,30 @@ extern template class TemplateElement<PyramidRule13>;
 /// node-count pointers of `nodes` (copied); null for INVALID, QUAD9, HEX27
 /// and PRISM18, which have no element kind.
 Element* createElement(CellType type, Node* const* nodes, std::size_t id = Element::no_id);
+
+/// Elements of any kinds made in a few large blocks per kind instead of
+/// one allocation each; they live as long as the blocks.
+class ElementBlocks
+{
+public:
+    ElementBlocks();
+    ~ElementBlocks();
+    ElementBlocks(ElementBlocks const&) = delete;
+    ElementBlocks& operator=(ElementBlocks const&) = delete;
+
+    /// createElement() in the blocks.
+    Element* create(CellType type, Node* const* nodes, std::size_t id);
+
+    /// The blocks of one kind.
+    struct Kind
+    {
+        virtual ~Kind() = default;
+    };
+
+private:
+    static constexpr std::size_t kind_count = static_cast<std::size_t>(CellType::PYRAMID13) + 1;
+    std::array<std::unique_ptr<Kind>, kind_count> kinds_;
+};
 
 /// The local node indices of face i of the element kind with the given cell
 /// type, read from the kind's rule table: what getFaceNodeIndices(i) of such

@@ -2,6 +2,8 @@
 
 #include "BaseLib/Logging.h"
 #include "MeshLib/Elements/Element.h"
+#include "MeshLib/Elements/Elements.h"
+#include "MeshLib/ItemArray.h"
 #include "MeshLib/Mesh.h"
 #include "MeshLib/Node.h"
 #include "converter/model/AbaqusElementTypes.h"
@@ -133,22 +135,55 @@ void place(InpInstance const& instance, InpNode& node)
     node.z = p[2];
 }
 
-/// Owns nodes and elements until they are handed to a mesh.
-struct MeshParts
+/// The nodes and elements of the domain mesh, in a few large blocks.
+struct DomainItems final : MeshLib::Mesh::ItemStorage
 {
+    explicit DomainItems(std::size_t const node_count) : nodes(node_count) {}
+    MeshLib::ItemArray<MeshLib::Node> nodes;
+    MeshLib::ElementBlocks elements;
+};
+
+/// The domain mesh while it is put together: its items, their lists, and
+/// one material id per element.
+struct DomainParts
+{
+    std::unique_ptr<DomainItems> items;
     std::vector<MeshLib::Node*> nodes;
     std::vector<MeshLib::Element*> elements;
+    std::vector<std::int32_t> material_ids;
+    unsigned dimension = 0;
+};
 
-    MeshParts() = default;
-    MeshParts(MeshParts const&) = delete;
-    MeshParts& operator=(MeshParts const&) = delete;
-    ~MeshParts()
+/// Counts the elements converted and skipped per type. Decks list their
+/// elements type by type: the count of the type met last serves again
+/// without a search.
+class TypeCounts
+{
+public:
+    explicit TypeCounts(ElementTally& counts) : counts_(counts) {}
+
+    ElementTypeCount& of(std::string const& type)
     {
-        for (auto* e : elements)
-            delete e;
-        for (auto* n : nodes)
-            delete n;
+        if (last_type_ == nullptr || *last_type_ != type)
+        {
+            last_type_ = &type;
+            last_count_ = &counts_[type];
+        }
+        return *last_count_;
     }
+
+    void skip(std::string const& type, std::string_view reason)
+    {
+        auto& count = of(type);
+        ++count.skipped;
+        if (count.reason.empty())
+            count.reason = reason;
+    }
+
+private:
+    ElementTally& counts_;
+    std::string const* last_type_ = nullptr;
+    ElementTypeCount* last_count_ = nullptr;
 };
 
 template <typename T>
@@ -179,7 +214,7 @@ CombinedMesh combineDeckMesh(InpModel const& model, MaterialIndex const& materia
         combined.elements = model.elements;
         MaterialIdOf ids(materialIdsByLabel(model.sections, model.elsets, material_index));
         combined.material_ids.reserve(combined.elements.size());
-        for (auto const& element : combined.elements)
+        for (auto const element : combined.elements)
             combined.material_ids.push_back(ids(element.id));
         combined.missing_node_labels.resize(combined.elements.size());
         return combined;
@@ -215,12 +250,10 @@ CombinedMesh combineDeckMesh(InpModel const& model, MaterialIndex const& materia
         NodePositions const position_by_label(labels);
 
         MaterialIdOf material_ids(materialIdsByLabel(sections, elsets, material_index));
-        for (auto const& source : elements)
+        std::vector<std::uint64_t> element_nodes;
+        for (auto const source : elements)
         {
-            InpElement element;
-            element.id = combined.elements.size() + 1;
-            element.type = source.type;
-            element.nodes.reserve(source.nodes.size());
+            element_nodes.clear();
             std::optional<std::uint64_t> missing;
             for (auto const label : source.nodes)
             {
@@ -230,11 +263,11 @@ CombinedMesh combineDeckMesh(InpModel const& model, MaterialIndex const& materia
                     missing = label;
                     break;
                 }
-                element.nodes.push_back(position + 1);
+                element_nodes.push_back(position + 1);
             }
             if (missing)
-                element.nodes.clear();
-            combined.elements.push_back(std::move(element));
+                element_nodes.clear();
+            combined.elements.add(combined.elements.size() + 1, source.type, element_nodes);
             combined.material_ids.push_back(material_ids(source.id));
             combined.missing_node_labels.push_back(missing);
         }
@@ -254,36 +287,159 @@ CombinedMesh combineDeckMesh(InpModel const& model, MaterialIndex const& materia
 
 namespace
 {
-/// buildDomainMesh over the deck's own lists `deck_nodes` and
-/// `deck_elements`, read when the model has no instances.
-std::unique_ptr<MeshLib::Mesh> buildDomain(InpModel const& model,
-                                           std::vector<InpNode> const& deck_nodes,
-                                           std::vector<InpElement> const& deck_elements,
+/// The mesh nodes of the deck's nodes, in their order, each numbered by its
+/// position; `numbers` receives node number -> position.
+void makeNodes(std::vector<InpNode> const& nodes, DomainParts& parts, NumberMap& numbers)
+{
+    parts.items = std::make_unique<DomainItems>(nodes.size());
+    parts.nodes.reserve(nodes.size());
+    std::vector<NumberMap::value_type> number_index;
+    number_index.reserve(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+    {
+        auto const& n = nodes[i];
+        parts.nodes.push_back(parts.items->nodes.emplace(n.x, n.y, n.z, i));
+        number_index.emplace_back(n.id, i);
+    }
+    numbers.assign(std::move(number_index));
+}
+
+/// Points the number of every merged slave node of the ties at the
+/// position of its master.
+void addMergedNodeNumbers(std::map<std::uint64_t, std::uint64_t> const& merge_map,
+                          NodePositions const& node_index, NumberMap& numbers)
+{
+    std::vector<NumberMap::value_type> merged;
+    for (auto const& [slave, master] : merge_map)
+    {
+        if (auto const index = node_index.find(master); index != NodePositions::none)
+            merged.emplace_back(slave, index);
+    }
+    numbers.assign(std::move(merged));
+}
+
+/// The mesh elements of the deck's elements, in their order; an element
+/// with a node that is not defined, of an unsupported type or with too few
+/// nodes is counted as skipped and named. `element_numbers` receives
+/// element number -> position, `material_of(i)` gives element i's material.
+template <typename MaterialOf>
+void makeElements(InpElementList const& elements, CombinedMesh const& combined,
+                  NodePositions const& node_index, MaterialOf&& material_of, TypeCounts& counts,
+                  DomainParts& parts, std::vector<NumberMap::value_type>& element_numbers)
+{
+    parts.material_ids.reserve(elements.size());
+    element_numbers.reserve(elements.size());
+    parts.elements.reserve(elements.size());
+    std::vector<MeshLib::Node*> element_nodes;
+    for (std::size_t i = 0; i < elements.size(); ++i)
+    {
+        auto const element = elements[i];
+        if (i < combined.missing_node_labels.size() && combined.missing_node_labels[i])
+        {
+            ZEB_WARN_CAPPED("Element {:d}: node {:d} not found in node map", element.id,
+                            *combined.missing_node_labels[i]);
+            counts.skip(element.type, "a node is not defined");
+            continue;
+        }
+        element_nodes.clear();
+        bool complete = true;
+        for (auto const number : element.nodes)
+        {
+            auto const index = node_index.find(number);
+            if (index == NodePositions::none)
+            {
+                ZEB_WARN_CAPPED("Element {:d}: node {:d} not found in node map", element.id,
+                                number);
+                complete = false;
+                break;
+            }
+            element_nodes.push_back(parts.nodes[index]);
+        }
+        if (!complete)
+        {
+            counts.skip(element.type, "a node is not defined");
+            continue;
+        }
+        auto* created =
+            createElement(element.type, element_nodes, parts.elements.size(), parts.items->elements);
+        if (!created)
+        {
+            ZEB_WARN_CAPPED("Skipping unsupported element {:d} of type {:s}", element.id,
+                            element.type);
+            counts.skip(element.type, findAbaqusElementType(element.type)
+                                          ? std::string_view("too few nodes for the type")
+                                          : notConvertedReason(element.type));
+            continue;
+        }
+        ++counts.of(element.type).converted;
+        parts.dimension = std::max(parts.dimension, created->getDimension());
+        element_numbers.emplace_back(element.id, parts.elements.size());
+        parts.elements.push_back(created);
+        parts.material_ids.push_back(material_of(i));
+    }
+}
+
+/// Drops the nodes no element uses; the others keep their order and are
+/// numbered again, in the node list and in `node_numbers`.
+void dropUnusedNodes(DomainParts& parts, NumberMap& node_numbers)
+{
+    std::vector<bool> used(parts.nodes.size(), false);
+    std::size_t used_count = 0;
+    for (auto const* e : parts.elements)
+    {
+        for (unsigned k = 0; k < e->getNodeCount(); ++k)
+        {
+            auto const index = e->getNode(k)->getID();
+            if (!used[index])
+            {
+                used[index] = true;
+                ++used_count;
+            }
+        }
+    }
+    if (used_count == parts.nodes.size())
+        return;
+    ZEB_INFO("Removing {:d} unused nodes ({:d} -> {:d})", parts.nodes.size() - used_count,
+             parts.nodes.size(), used_count);
+    std::uint64_t constexpr removed = std::numeric_limits<std::uint64_t>::max();
+    std::vector<std::uint64_t> new_index(parts.nodes.size(), removed);
+    std::vector<MeshLib::Node*> kept;
+    kept.reserve(used_count);
+    for (std::size_t i = 0; i < parts.nodes.size(); ++i)
+    {
+        if (used[i])
+        {
+            new_index[i] = kept.size();
+            kept.push_back(parts.nodes[i]);
+            parts.nodes[i]->setID(new_index[i]);
+        }
+    }
+    parts.nodes = std::move(kept);
+    node_numbers.filter(
+        [&](NumberMap::value_type& entry)
+        {
+            entry.second = new_index[entry.second];
+            return entry.second != removed;
+        });
+}
+
+/// The lists the domain is built from: the deck's own (without instances),
+/// or the instances' combined. `release` owns the deck's own lists when
+/// they may be freed as soon as they are read.
+struct DomainSource
+{
+    std::vector<InpNode> const& deck_nodes;
+    InpElementList const& deck_elements;
+    DeckMesh* release = nullptr;
+};
+
+/// buildDomainMesh over `source`.
+std::unique_ptr<MeshLib::Mesh> buildDomain(InpModel const& model, DomainSource const& source,
                                            std::string const& mesh_name, NumberMap* node_number_map,
                                            NumberMap* element_number_map, ElementTally* tally)
 {
     ElementTally own_tally;
-    ElementTally& counts = tally ? *tally : own_tally;
-    // Decks list their elements type by type: the count of the type met
-    // last serves again without a search.
-    std::string const* last_type = nullptr;
-    ElementTypeCount* last_count = nullptr;
-    auto const countOf = [&](std::string const& type) -> ElementTypeCount&
-    {
-        if (last_type == nullptr || *last_type != type)
-        {
-            last_type = &type;
-            last_count = &counts[type];
-        }
-        return *last_count;
-    };
-    auto const skip = [&countOf](std::string const& type, std::string_view reason)
-    {
-        auto& count = countOf(type);
-        ++count.skipped;
-        if (count.reason.empty())
-            count.reason = reason;
-    };
+    TypeCounts counts(tally ? *tally : own_tally);
     auto const material_index = buildMaterialIndexMap(model);
     // Without instances the deck's own lists are the combined mesh: they are
     // read in place instead of being copied.
@@ -291,8 +447,8 @@ std::unique_ptr<MeshLib::Mesh> buildDomain(InpModel const& model,
     CombinedMesh combined;
     if (!flat)
         combined = combineDeckMesh(model, material_index);
-    auto const& nodes = flat ? deck_nodes : combined.nodes;
-    auto const& elements = flat ? deck_elements : combined.elements;
+    auto& nodes = flat ? source.deck_nodes : combined.nodes;
+    auto& elements = flat ? source.deck_elements : combined.elements;
 
     if (nodes.empty())
     {
@@ -320,88 +476,39 @@ std::unique_ptr<MeshLib::Mesh> buildDomain(InpModel const& model,
 
     ZEB_INFO("Building mesh: {:d} nodes, {:d} elements", nodes.size(), elements.size());
 
-    MeshParts parts;
-    parts.nodes.reserve(nodes.size());
-    std::vector<NumberMap::value_type> number_index;
-    number_index.reserve(nodes.size());
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-    {
-        auto const& n = nodes[i];
-        parts.nodes.push_back(new MeshLib::Node(n.x, n.y, n.z, i));
-        number_index.emplace_back(n.id, i);
-    }
+    DomainParts parts;
     NumberMap node_numbers;
-    node_numbers.assign(std::move(number_index));
-    NodePositions const node_index(node_numbers);
-    if (!merge_map.empty())
-    {
-        std::vector<NumberMap::value_type> merged;
-        for (auto const& [slave, master] : merge_map)
-        {
-            if (auto const index = node_index.find(master); index != NodePositions::none)
-                merged.emplace_back(slave, index);
-        }
-        node_numbers.assign(std::move(merged));
-    }
-
-    std::optional<MaterialIdOf> flat_material_ids;
-    if (flat)
-        flat_material_ids.emplace(materialIdsByLabel(model.sections, model.elsets, material_index));
-
-    std::vector<std::int32_t> material_ids;
-    material_ids.reserve(elements.size());
+    makeNodes(nodes, parts, node_numbers);
+    // The nodes are read: their list goes before the elements are made.
+    if (!flat)
+        combined.nodes = {};
+    else if (source.release)
+        source.release->nodes = {};
     std::vector<NumberMap::value_type> element_numbers;
-    element_numbers.reserve(elements.size());
-    parts.elements.reserve(elements.size());
-    std::vector<MeshLib::Node*> element_nodes;
-    for (std::size_t i = 0; i < elements.size(); ++i)
     {
-        auto const& element = elements[i];
-        if (i < combined.missing_node_labels.size() && combined.missing_node_labels[i])
-        {
-            ZEB_WARN_CAPPED("Element {:d}: node {:d} not found in node map", element.id,
-                            *combined.missing_node_labels[i]);
-            skip(element.type, "a node is not defined");
-            continue;
-        }
-        element_nodes.clear();
-        bool complete = true;
-        for (auto const number : element.nodes)
-        {
-            auto const index = node_index.find(number);
-            if (index == NodePositions::none)
-            {
-                ZEB_WARN_CAPPED("Element {:d}: node {:d} not found in node map", element.id,
-                                number);
-                complete = false;
-                break;
-            }
-            element_nodes.push_back(parts.nodes[index]);
-        }
-        if (!complete)
-        {
-            skip(element.type, "a node is not defined");
-            continue;
-        }
-        auto* created = createElement(element.type, element_nodes, i);
-        if (!created)
-        {
-            ZEB_WARN_CAPPED("Skipping unsupported element {:d} of type {:s}", element.id,
-                            element.type);
-            skip(element.type, findAbaqusElementType(element.type)
-                                   ? std::string_view("too few nodes for the type")
-                                   : notConvertedReason(element.type));
-            continue;
-        }
-        ++countOf(element.type).converted;
-        element_numbers.emplace_back(element.id, parts.elements.size());
-        parts.elements.push_back(created);
+        NodePositions const node_index(node_numbers);
+        if (!merge_map.empty())
+            addMergedNodeNumbers(merge_map, node_index, node_numbers);
         if (flat)
-            material_ids.push_back((*flat_material_ids)(element.id));
+        {
+            MaterialIdOf ids(materialIdsByLabel(model.sections, model.elsets, material_index));
+            makeElements(elements, combined, node_index,
+                         [&](std::size_t const i) { return ids(elements.id(i)); }, counts, parts,
+                         element_numbers);
+        }
         else
-            material_ids.push_back(i < combined.material_ids.size() ? combined.material_ids[i] : 0);
+        {
+            makeElements(
+                elements, combined, node_index,
+                [&](std::size_t const i)
+                { return i < combined.material_ids.size() ? combined.material_ids[i] : 0; },
+                counts, parts, element_numbers);
+        }
     }
-    flat_material_ids.reset();
+    if (!flat)
+        combined = {};
+    else if (source.release)
+        source.release->elements = {};
 
     if (parts.elements.empty())
     {
@@ -414,61 +521,17 @@ std::unique_ptr<MeshLib::Mesh> buildDomain(InpModel const& model,
         element_number_map->assign(std::move(element_numbers));
     }
 
-    // Nodes used by no element are dropped; the others keep their order.
-    std::vector<bool> used(parts.nodes.size(), false);
-    std::size_t used_count = 0;
-    for (auto const* e : parts.elements)
-    {
-        for (unsigned k = 0; k < e->getNodeCount(); ++k)
-        {
-            auto const index = e->getNode(k)->getID();
-            if (!used[index])
-            {
-                used[index] = true;
-                ++used_count;
-            }
-        }
-    }
-    if (used_count < parts.nodes.size())
-    {
-        ZEB_INFO("Removing {:d} unused nodes ({:d} -> {:d})", parts.nodes.size() - used_count,
-                 parts.nodes.size(), used_count);
-        std::uint64_t constexpr removed = std::numeric_limits<std::uint64_t>::max();
-        std::vector<std::uint64_t> new_index(parts.nodes.size(), removed);
-        std::vector<MeshLib::Node*> kept;
-        kept.reserve(used_count);
-        for (std::size_t i = 0; i < parts.nodes.size(); ++i)
-        {
-            if (used[i])
-            {
-                new_index[i] = kept.size();
-                kept.push_back(parts.nodes[i]);
-                parts.nodes[i]->setID(new_index[i]);
-            }
-            else
-            {
-                delete parts.nodes[i];
-            }
-        }
-        parts.nodes = std::move(kept);
-        node_numbers.filter(
-            [&](NumberMap::value_type& entry)
-            {
-                entry.second = new_index[entry.second];
-                return entry.second != removed;
-            });
-    }
+    dropUnusedNodes(parts, node_numbers);
     if (node_number_map)
         *node_number_map = std::move(node_numbers);
 
-    auto mesh = MeshLib::createMesh(mesh_name, std::move(parts.nodes), std::move(parts.elements));
-    parts.nodes.clear();
-    parts.elements.clear();
-
+    auto mesh = MeshLib::Mesh::inStorage(mesh_name, std::move(parts.nodes),
+                                         std::move(parts.elements), parts.dimension,
+                                         std::move(parts.items));
     if (auto* ids = mesh->getProperties().addPropertyVector<std::int32_t>(
             "MaterialIDs", MeshLib::MeshItemType::Cell, 1))
     {
-        ids->assign(material_ids.begin(), material_ids.end());
+        ids->assign(parts.material_ids.begin(), parts.material_ids.end());
     }
 
     ZEB_INFO("Mesh created: {:d} nodes, {:d} elements, dimension {:d}", mesh->getNodeCount(),
@@ -482,7 +545,7 @@ std::unique_ptr<MeshLib::Mesh> buildDomainMesh(InpModel const& model, std::strin
                                                NumberMap* node_number_map,
                                                NumberMap* element_number_map, ElementTally* tally)
 {
-    return buildDomain(model, model.nodes, model.elements, mesh_name, node_number_map,
+    return buildDomain(model, {model.nodes, model.elements}, mesh_name, node_number_map,
                        element_number_map, tally);
 }
 
@@ -497,11 +560,11 @@ DeckMesh takeDeckMesh(InpModel& model)
 }
 
 std::vector<std::string> elementTypesOf(InpModel const& model,
-                                        std::vector<InpElement> const& deck_elements)
+                                        InpElementList const& deck_elements)
 {
     std::vector<std::string> types;
     std::set<std::string> seen;
-    auto const add = [&](std::vector<InpElement> const& elements)
+    auto const add = [&](InpElementList const& elements)
     {
         for (auto const& element : elements)
         {
@@ -525,7 +588,8 @@ DomainAssembly assembleDomain(InpModel const& model, DeckMesh deck, std::string 
     DomainAssembly assembly;
     assembly.element_types = elementTypesOf(model, deck.elements);
     assembly.material_ids = buildMaterialIndexMap(model);
-    assembly.mesh = buildDomain(model, deck.nodes, deck.elements, mesh_name, &assembly.node_numbers,
-                                &assembly.element_numbers, &assembly.elements);
+    assembly.mesh = buildDomain(model, {deck.nodes, deck.elements, &deck}, mesh_name,
+                                &assembly.node_numbers, &assembly.element_numbers,
+                                &assembly.elements);
     return assembly;
 }

@@ -50,7 +50,7 @@ std::unique_ptr<MeshLib::Mesh> buildDomainMesh(InpModel const& model, std::strin
 struct DeckMesh
 {
     std::vector<InpNode> nodes;
-    std::vector<InpElement> elements;
+    InpElementList elements;
 };
 
 /// Moves the model's own node and element lists out (the model keeps its
@@ -60,7 +60,7 @@ DeckMesh takeDeckMesh(InpModel& model);
 /// Every distinct element type name of the deck: those of the parts, then
 /// of the instances, then of the deck's own elements, in that order.
 std::vector<std::string> elementTypesOf(InpModel const& model,
-                                        std::vector<InpElement> const& deck_elements);
+                                        InpElementList const& deck_elements);
 
 /// What the assembly hands on: the domain mesh (null when the deck has no
 /// usable mesh), the number maps, the material numbering of its

@@ -279,7 +279,7 @@ std::set<std::uint64_t> collectSurfaceNodes(InpModel const& model, CombinedMesh 
         {
             if (position >= combined.elements.size())
                 continue;
-            auto const& element = combined.elements[position];
+            auto const element = combined.elements[position];
             auto const* type = findAbaqusElementType(element.type);
             if (!type)
                 continue;
@@ -472,38 +472,35 @@ std::map<std::uint64_t, std::uint64_t> mergeTiedNodes(InpModel const& model, Com
                                                                                : number;
     };
 
-    for (auto& element : combined.elements)
-    {
-        for (auto& number : element.nodes)
-            number = replaced(number);
-    }
+    for (auto& number : combined.elements.allNodes())
+        number = replaced(number);
 
     std::erase_if(combined.nodes, [&replaced](InpNode const& n) { return replaced(n.id) != n.id; });
     ZEB_INFO("After Tie merging: {:d} nodes ({:d} removed)", combined.nodes.size(),
              merge_map.size());
 
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < combined.elements.size(); ++i)
-    {
-        auto const& nodes = combined.elements[i].nodes;
-        bool degenerate = false;
-        for (std::size_t a = 0; a < nodes.size() && !degenerate; ++a)
-            for (std::size_t b = a + 1; b < nodes.size() && !degenerate; ++b)
-                degenerate = nodes[a] == nodes[b];
-        if (degenerate)
-            continue;
-        if (kept != i)
+    std::size_t const before = combined.elements.size();
+    combined.elements.keepIf(
+        [&combined](std::size_t const i, std::size_t const kept)
         {
-            combined.elements[kept] = std::move(combined.elements[i]);
-            if (i < combined.material_ids.size())
-                combined.material_ids[kept] = combined.material_ids[i];
-            if (i < combined.missing_node_labels.size())
-                combined.missing_node_labels[kept] = combined.missing_node_labels[i];
-        }
-        ++kept;
-    }
-    std::size_t const removed = combined.elements.size() - kept;
-    combined.elements.resize(kept);
+            auto const nodes = combined.elements[i].nodes;
+            bool degenerate = false;
+            for (std::size_t a = 0; a < nodes.size() && !degenerate; ++a)
+                for (std::size_t b = a + 1; b < nodes.size() && !degenerate; ++b)
+                    degenerate = nodes[a] == nodes[b];
+            if (degenerate)
+                return false;
+            if (kept != i)
+            {
+                if (i < combined.material_ids.size())
+                    combined.material_ids[kept] = combined.material_ids[i];
+                if (i < combined.missing_node_labels.size())
+                    combined.missing_node_labels[kept] = combined.missing_node_labels[i];
+            }
+            return true;
+        });
+    std::size_t const kept = combined.elements.size();
+    std::size_t const removed = before - kept;
     if (combined.material_ids.size() > kept)
         combined.material_ids.resize(kept);
     if (combined.missing_node_labels.size() > kept)

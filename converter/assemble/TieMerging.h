@@ -21,7 +21,7 @@
 struct CombinedMesh
 {
     std::vector<InpNode> nodes;       ///< `id` = global node number
-    std::vector<InpElement> elements; ///< `id` = global element number, `nodes` global node numbers
+    InpElementList elements; ///< `id` = global element number, `nodes` global node numbers
     std::vector<std::int32_t> material_ids; ///< one per element
     /// One per element: the first node label of the element that its
     /// instance does not define. Such an element has an empty `nodes` list

@@ -273,22 +273,44 @@ AbaqusElementType const* findAbaqusElementType(std::string const& type)
     return last_entry;
 }
 
-MeshLib::Element* createElement(std::string const& type, std::vector<MeshLib::Node*> const& nodes,
-                                std::uint64_t id)
+namespace
+{
+/// The kind of element the type and node count select; INVALID, with a
+/// warning, for an unsupported type or node count.
+MeshLib::CellType kindToCreate(std::string const& type, std::size_t node_count)
 {
     auto const* entry = findAbaqusElementType(type);
     if (!entry)
     {
         ZEB_WARN_CAPPED("Unsupported ABAQUS element type: {:s}", type);
-        return nullptr;
+        return MeshLib::CellType::INVALID;
     }
-    auto const cell_type = elementKind(*entry, nodes.size());
+    auto const cell_type = elementKind(*entry, node_count);
     std::size_t const needed = nodeCountOf(cell_type);
-    if (needed == 0 || nodes.size() < needed)
+    if (needed == 0 || node_count < needed)
     {
         ZEB_WARN_CAPPED("Could not create element for type {:s} with {:d} nodes", type,
-                        nodes.size());
-        return nullptr;
+                        node_count);
+        return MeshLib::CellType::INVALID;
     }
+    return cell_type;
+}
+} // namespace
+
+MeshLib::Element* createElement(std::string const& type, std::vector<MeshLib::Node*> const& nodes,
+                                std::uint64_t id)
+{
+    auto const cell_type = kindToCreate(type, nodes.size());
+    if (cell_type == MeshLib::CellType::INVALID)
+        return nullptr;
     return MeshLib::createElement(cell_type, nodes.data(), id);
+}
+
+MeshLib::Element* createElement(std::string const& type, std::vector<MeshLib::Node*> const& nodes,
+                                std::uint64_t id, MeshLib::ElementBlocks& blocks)
+{
+    auto const cell_type = kindToCreate(type, nodes.size());
+    if (cell_type == MeshLib::CellType::INVALID)
+        return nullptr;
+    return blocks.create(cell_type, nodes.data(), id);
 }

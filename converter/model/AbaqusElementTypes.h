@@ -18,6 +18,7 @@
 namespace MeshLib
 {
 class Element;
+class ElementBlocks;
 class Node;
 } // namespace MeshLib
 
@@ -59,3 +60,6 @@ std::string_view notConvertedReason(std::string_view type);
 /// Null, with a warning, for an unsupported type or node count.
 MeshLib::Element* createElement(std::string const& type, std::vector<MeshLib::Node*> const& nodes,
                                 std::uint64_t id);
+/// The same, made in `blocks`, which own it.
+MeshLib::Element* createElement(std::string const& type, std::vector<MeshLib::Node*> const& nodes,
+                                std::uint64_t id, MeshLib::ElementBlocks& blocks);

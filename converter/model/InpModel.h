@@ -4,6 +4,7 @@
 // form: labels as written, names in the case they were written in (upper case
 // only where noted), no reference validated. Plain value records.
 
+#include "converter/model/InpElementList.h"
 #include "converter/model/NumberMap.h"
 
 #include <array>
@@ -19,13 +20,6 @@ struct InpNode
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
-};
-
-struct InpElement
-{
-    std::uint64_t id = 0;
-    std::string type; ///< TYPE= of *ELEMENT, upper case; empty when absent
-    std::vector<std::uint64_t> nodes;
 };
 
 struct InpSection
@@ -53,7 +47,7 @@ struct InpPart
 {
     std::string name;
     std::vector<InpNode> nodes;
-    std::vector<InpElement> elements;
+    InpElementList elements;
     InpSetMap nsets;
     InpSetMap elsets;
     std::vector<InpSection> sections;
@@ -64,7 +58,7 @@ struct InpInstance
     std::string name;
     std::string part;
     std::vector<InpNode> nodes;
-    std::vector<InpElement> elements;
+    InpElementList elements;
     InpSetMap nsets;
     InpSetMap elsets;
     std::vector<InpSection> sections;
@@ -235,7 +229,7 @@ struct InpLeftOutCondition
 struct InpModel
 {
     std::vector<InpNode> nodes;
-    std::vector<InpElement> elements;
+    InpElementList elements;
     InpSetMap nsets;
     InpSetMap elsets;
     std::map<std::string, InpMaterial> materials;

@@ -399,7 +399,7 @@ LabelIndex const& ReaderState::elementIndex()
     return indexOf(*scope.elements);
 }
 
-LabelIndex const& ReaderState::indexOf(std::vector<InpElement> const& elements)
+LabelIndex const& ReaderState::indexOf(InpElementList const& elements)
 {
     LabelIndex& index = label_indexes[&elements];
     index.sync(elements);

@@ -111,13 +111,13 @@ void dataElgen(ReaderState& state, std::string_view line)
     }
     // Every copy stores the seed's node labels and type name: a seed with
     // many nodes or a long type name weighs more against the budget.
-    InpElement const& stored_seed = (*state.scope.elements)[seed_position];
-    if (count == 0 || !state.admitGenerated(count, generatedElementWeight(stored_seed.nodes.size(),
-                                                                          stored_seed.type.size())))
+    InpElement const seed = (*state.scope.elements)[seed_position].copy();
+    if (count == 0 ||
+        !state.admitGenerated(count, generatedElementWeight(seed.nodes.size(), seed.type.size())))
     {
         return;
     }
-    InpElement const seed = stored_seed;
+    std::vector<std::uint64_t> nodes(seed.nodes.size());
     std::vector<std::uint64_t>* const set =
         state.elgen_elset.empty() ? nullptr : &(*state.scope.elsets)[state.elgen_elset];
     for (std::uint64_t l = 0; l < k3; ++l)
@@ -134,20 +134,17 @@ void dataElgen(ReaderState& state, std::string_view line)
                     }
                     continue;
                 }
-                InpElement element;
-                element.id = seed.id + c * p[2] + r * p[5] + l * p[8];
-                element.type = seed.type;
+                std::uint64_t const id = seed.id + c * p[2] + r * p[5] + l * p[8];
                 std::uint64_t const node_shift = c * p[1] + r * p[4] + l * p[7];
-                element.nodes.reserve(seed.nodes.size());
-                for (std::uint64_t const node : seed.nodes)
+                for (std::size_t k = 0; k < nodes.size(); ++k)
                 {
-                    element.nodes.push_back(node + node_shift);
+                    nodes[k] = seed.nodes[k] + node_shift;
                 }
                 if (set)
                 {
-                    set->push_back(element.id);
+                    set->push_back(id);
                 }
-                state.scope.elements->push_back(std::move(element));
+                state.scope.elements->add(id, seed.type, nodes);
             }
         }
     }

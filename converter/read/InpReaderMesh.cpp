@@ -196,20 +196,21 @@ void dropSurplusLabels(ReaderState& state, InpElement& element, std::size_t used
     element.nodes.resize(used);
 }
 
-void finishElement(ReaderState& state, InpElement&& element)
+void finishElement(ReaderState& state, InpElement const& element)
 {
     if (!state.element_elset.empty())
     {
         (*state.scope.elsets)[state.element_elset].push_back(element.id);
     }
-    state.scope.elements->push_back(std::move(element));
+    state.scope.elements->push_back(element);
 }
 
 /// Files `element` once it is complete after this line, keeps it pending
 /// while it waits for more labels on the next one. Elements of a type
 /// outside the catalogue go on whenever the line ends in a comma.
-void takeElementLine(ReaderState& state, InpElement&& element, bool first_line, bool continues)
+void takeElementLine(ReaderState& state, InpElement& element, bool first_line, bool continues)
 {
+    bool const is_pending = state.pending_element && &element == &*state.pending_element;
     auto const* type = findAbaqusElementType(element.type);
     if (type != nullptr)
     {
@@ -217,18 +218,19 @@ void takeElementLine(ReaderState& state, InpElement&& element, bool first_line, 
         if (used > 0)
         {
             dropSurplusLabels(state, element, used);
+            finishElement(state, element);
             state.pending_element.reset();
-            finishElement(state, std::move(element));
             return;
         }
     }
     if (continues)
     {
-        state.pending_element = std::move(element);
+        if (!is_pending)
+            state.pending_element = element;
         return;
     }
+    finishElement(state, element);
     state.pending_element.reset();
-    finishElement(state, std::move(element));
 }
 } // namespace
 
@@ -246,7 +248,9 @@ void dataElement(ReaderState& state, std::string_view line)
         {
             return;
         }
-        InpElement element;
+        // One element record serves every line: it keeps its room for the
+        // labels and the type name.
+        InpElement& element = state.element_line;
         element.id = toLabel(fields[0]);
         element.type = state.element_type;
         element.nodes.resize(fields.size() - 1);
@@ -254,15 +258,14 @@ void dataElement(ReaderState& state, std::string_view line)
         {
             element.nodes[i - 1] = toLabel(fields[i]);
         }
-        takeElementLine(state, std::move(element), true, continues);
+        takeElementLine(state, element, true, continues);
         return;
     }
     for (auto const field : fields)
     {
         pending->nodes.push_back(toLabel(field));
     }
-    InpElement element = std::move(*pending);
-    takeElementLine(state, std::move(element), false, continues);
+    takeElementLine(state, *pending, false, continues);
 }
 
 // One warning per *ELEMENT block for the elements that carried labels beyond
@@ -428,7 +431,7 @@ namespace
 /// nodes.
 struct ElementSource
 {
-    std::vector<InpElement> const* elements = nullptr;
+    InpElementList const* elements = nullptr;
     std::vector<std::uint64_t> const* labels = nullptr;
     std::vector<std::uint64_t>* target = nullptr;
 };
@@ -511,7 +514,7 @@ void addNodesOfElementSets(ReaderState& state, std::vector<std::string> const& e
             auto const position = index.first(label);
             if (position == LabelIndex::npos)
                 continue;
-            auto const& element_nodes = (*source.elements)[position].nodes;
+            auto const element_nodes = (*source.elements)[position].nodes;
             nodes.insert(nodes.end(), element_nodes.begin(), element_nodes.end());
         }
     }
@@ -602,7 +605,7 @@ void checkInstancedMesh(InpModel const& model, std::uint64_t deck_bytes, ReaderL
     // Each element list is weighed once, however many instances stand for
     // it; an element weighs as a generated one of its node count and type.
     std::map<void const*, std::uint64_t> list_weights;
-    auto const weightOf = [&list_weights](std::vector<InpElement> const& elements)
+    auto const weightOf = [&list_weights](InpElementList const& elements)
     {
         auto const [it, first] = list_weights.try_emplace(&elements, 0);
         if (first)

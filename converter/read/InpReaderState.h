@@ -211,8 +211,8 @@ class LabelIndex
 public:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-    template <typename Record>
-    void sync(std::vector<Record> const& list)
+    template <typename List>
+    void sync(List const& list)
     {
         if (list.size() < next_.size())
         {
@@ -253,8 +253,8 @@ class LabelRepeats
 public:
     /// Looks at the records added to `list` since the last call and calls
     /// `repeated(label)` for each whose label an earlier record has.
-    template <typename Record, typename Repeated>
-    void check(std::vector<Record> const& list, Repeated repeated)
+    template <typename List, typename Repeated>
+    void check(List const& list, Repeated repeated)
     {
         if (list.size() < seen_)
         {
@@ -276,14 +276,22 @@ public:
     }
 
 private:
-    template <typename Record>
-    bool isRepeat(std::vector<Record> const& list, std::uint64_t label)
+    template <typename List>
+    bool isRepeat(List const& list, std::uint64_t label)
     {
-        auto const start_end = list.begin() + static_cast<std::ptrdiff_t>(ascending_);
-        auto const in_start =
-            std::lower_bound(list.begin(), start_end, label,
-                             [](Record const& record, std::uint64_t l) { return record.id < l; });
-        bool const repeat = in_start != start_end && in_start->id == label;
+        // The first record of the ascending start whose label is not below
+        // `label`.
+        std::size_t low = 0;
+        std::size_t high = ascending_;
+        while (low < high)
+        {
+            std::size_t const middle = low + (high - low) / 2;
+            if (list[middle].id < label)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        bool const repeat = low != ascending_ && list[low].id == label;
         return !others_.insert(label).second || repeat;
     }
 
@@ -296,7 +304,7 @@ private:
 struct MeshScope
 {
     std::vector<InpNode>* nodes = nullptr;
-    std::vector<InpElement>* elements = nullptr;
+    InpElementList* elements = nullptr;
     InpSetMap* nsets = nullptr;
     InpSetMap* elsets = nullptr;
     std::vector<InpSection>* sections = nullptr;
@@ -349,6 +357,7 @@ struct ReaderState
     std::string element_type;
     std::string element_elset;
     std::optional<InpElement> pending_element;
+    InpElement element_line; ///< the element of the line being read
     /// Elements of the current *ELEMENT block that carried node labels
     /// beyond what their type uses: told once, when the block ends.
     struct SurplusLabels
@@ -462,7 +471,7 @@ struct ReaderState
     LabelIndex const& nodeIndex();
     LabelIndex const& elementIndex();
     /// The label index of any element list of the model.
-    LabelIndex const& indexOf(std::vector<InpElement> const& elements);
+    LabelIndex const& indexOf(InpElementList const& elements);
 
     /// "file:line" of the current line.
     std::string location() const;
