@@ -27,6 +27,9 @@
 #include <map>
 #include <string>
 #include <sys/resource.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -75,8 +78,14 @@ void report(char const* stage, double seconds)
     static double processor_before = 0;
     double const processor = processorSeconds();
     auto const [rss, hwm] = residentMiB();
-    std::printf("%s %.3f rss_MiB %.0f peak_MiB %.0f cpu_s %.3f\n", stage, seconds, rss, hwm,
+    std::printf("%s %.3f rss_MiB %.0f peak_MiB %.0f cpu_s %.3f", stage, seconds, rss, hwm,
                 processor - processor_before);
+#if defined(__GLIBC__)
+    // What the heap holds for live objects, apart from what it keeps free.
+    std::printf(" heap_in_use_MiB %.0f",
+                static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0));
+#endif
+    std::printf("\n");
     processor_before = processor;
 }
 } // namespace

@@ -153,3 +153,26 @@ TEST(VtuWriterPool, WaitingMeshesStayWithinTheirBudget)
     EXPECT_EQ(handed_over.load(), 5);
     EXPECT_EQ(pool.finish().size(), 5u);
 }
+
+// Waiting until the writers are idle returns only once every mesh handed
+// over is written and freed, cell arrays included.
+TEST(VtuWriterPool, IdleWritersHaveWrittenAndFreedEverything)
+{
+    std::atomic<int> written{0};
+    VtuWriterPool pool(1000,
+                       [&](MeshLib::Mesh const&, std::string const&, MeshLib::VtuCells const*)
+                       {
+                           std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                           ++written;
+                           return true;
+                       });
+    std::shared_ptr<MeshLib::VtuCells const> cells = MeshLib::VtuCellsBuilder(1, 8).finish();
+    std::weak_ptr<MeshLib::VtuCells const> const held = cells;
+    for (int i = 0; i < 4; ++i)
+        pool.write(row(1, "m"), fmt::format("m{:d}.vtu", i), cells);
+    cells.reset();
+    pool.waitUntilIdle();
+    EXPECT_EQ(written.load(), 4);
+    EXPECT_TRUE(held.expired());
+    EXPECT_THAT(pool.finish(), ElementsAre(true, true, true, true));
+}

@@ -360,8 +360,8 @@ void makeElements(InpElementList const& elements, CombinedMesh const& combined,
             counts.skip(element.type, "a node is not defined");
             continue;
         }
-        auto* created =
-            createElement(element.type, element_nodes, parts.elements.size(), parts.items->elements);
+        auto* created = createElement(element.type, element_nodes, parts.elements.size(),
+                                      parts.items->elements);
         if (!created)
         {
             ZEB_WARN_CAPPED("Skipping unsupported element {:d} of type {:s}", element.id,
@@ -492,9 +492,10 @@ std::unique_ptr<MeshLib::Mesh> buildDomain(InpModel const& model, DomainSource c
         if (flat)
         {
             MaterialIdOf ids(materialIdsByLabel(model.sections, model.elsets, material_index));
-            makeElements(elements, combined, node_index,
-                         [&](std::size_t const i) { return ids(elements.id(i)); }, counts, parts,
-                         element_numbers);
+            makeElements(
+                elements, combined, node_index,
+                [&](std::size_t const i) { return ids(elements.id(i)); }, counts, parts,
+                element_numbers);
         }
         else
         {
@@ -525,9 +526,9 @@ std::unique_ptr<MeshLib::Mesh> buildDomain(InpModel const& model, DomainSource c
     if (node_number_map)
         *node_number_map = std::move(node_numbers);
 
-    auto mesh = MeshLib::Mesh::inStorage(mesh_name, std::move(parts.nodes),
-                                         std::move(parts.elements), parts.dimension,
-                                         std::move(parts.items));
+    auto mesh =
+        MeshLib::Mesh::inStorage(mesh_name, std::move(parts.nodes), std::move(parts.elements),
+                                 parts.dimension, std::move(parts.items));
     if (auto* ids = mesh->getProperties().addPropertyVector<std::int32_t>(
             "MaterialIDs", MeshLib::MeshItemType::Cell, 1))
     {
@@ -559,8 +560,7 @@ DeckMesh takeDeckMesh(InpModel& model)
     return deck;
 }
 
-std::vector<std::string> elementTypesOf(InpModel const& model,
-                                        InpElementList const& deck_elements)
+std::vector<std::string> elementTypesOf(InpModel const& model, InpElementList const& deck_elements)
 {
     std::vector<std::string> types;
     std::set<std::string> seen;
@@ -588,8 +588,8 @@ DomainAssembly assembleDomain(InpModel const& model, DeckMesh deck, std::string 
     DomainAssembly assembly;
     assembly.element_types = elementTypesOf(model, deck.elements);
     assembly.material_ids = buildMaterialIndexMap(model);
-    assembly.mesh = buildDomain(model, {deck.nodes, deck.elements, &deck}, mesh_name,
-                                &assembly.node_numbers, &assembly.element_numbers,
-                                &assembly.elements);
+    assembly.mesh =
+        buildDomain(model, {deck.nodes, deck.elements, &deck}, mesh_name, &assembly.node_numbers,
+                    &assembly.element_numbers, &assembly.elements);
     return assembly;
 }

@@ -149,7 +149,11 @@ public:
                 surface(i);
                 break;
             case MeshSource::AllNodes:
-                domain_cells.reset(); // the volumes are done
+                // The volumes are done. The all-nodes mesh is about as
+                // large as the domain: it is built once the writers have
+                // let go of the domain's cell arrays and of the volumes.
+                domain_cells.reset();
+                writers_.waitUntilIdle();
                 allNodes(i, all_nodes, *all_node_faces);
                 break;
             case MeshSource::BodyFlux:

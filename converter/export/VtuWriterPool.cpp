@@ -40,6 +40,12 @@ std::size_t VtuWriterPool::write(std::unique_ptr<MeshLib::Mesh> mesh, std::strin
     return number;
 }
 
+void VtuWriterPool::waitUntilIdle()
+{
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [this] { return queue_.empty() && in_flight_.empty(); });
+}
+
 std::vector<bool> VtuWriterPool::finish()
 {
     stop();
@@ -110,11 +116,13 @@ void VtuWriterPool::run()
             }
         }
         job.mesh.reset();
+        job.cells.reset();
         {
             std::lock_guard lock(mutex_);
             written_[job.number] = written;
             in_flight_.erase(std::find(in_flight_.begin(), in_flight_.end(), job.path));
         }
         work_.notify_all(); // a job for the same file may wait
+        room_.notify_all(); // and the caller may wait for the writers to be idle
     }
 }

@@ -48,6 +48,9 @@ public:
     std::size_t write(std::unique_ptr<MeshLib::Mesh> mesh, std::string path,
                       std::shared_ptr<MeshLib::VtuCells const> cells = nullptr);
 
+    /// Waits until every mesh handed over so far is written and freed.
+    void waitUntilIdle();
+
     /// Waits until every handed-over mesh is written and returns, per job
     /// number, whether its file was written. Rethrows what a write threw;
     /// after such a failure the meshes still waiting are not written.

@@ -289,8 +289,7 @@ MeshLib::CellType kindToCreate(std::string const& type, std::size_t node_count)
     std::size_t const needed = nodeCountOf(cell_type);
     if (needed == 0 || node_count < needed)
     {
-        ZEB_WARN_CAPPED("Could not create element for type {:s} with {:d} nodes", type,
-                        node_count);
+        ZEB_WARN_CAPPED("Could not create element for type {:s} with {:d} nodes", type, node_count);
         return MeshLib::CellType::INVALID;
     }
     return cell_type;
