@@ -294,94 +294,79 @@ std::set<std::uint64_t> collectSurfaceNodes(InpModel const& model, CombinedMesh 
     return nodes;
 }
 
-std::optional<std::vector<std::pair<std::uint64_t, std::uint64_t>>>
-pairTiedNodes(std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& slaves,
-              std::set<std::uint64_t> const& masters, double tolerance)
+namespace
 {
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
-    // Nothing is strictly closer than a tolerance of 0 (or NaN).
-    if (!(tolerance > 0.0))
-        return pairs;
-    if (!std::isfinite(tolerance))
-        return std::nullopt;
+/// Whether `number` is a 1-based position in `nodes` of a node whose
+/// coordinates are finite.
+bool isUsable(std::vector<InpNode> const& nodes, std::uint64_t number)
+{
+    return number >= 1 && number <= nodes.size() && isFinite(nodes[number - 1]);
+}
 
-    std::uint64_t const count = nodes.size();
-    auto const usable = [&nodes, count](std::uint64_t number)
-    { return number >= 1 && number <= count && isFinite(nodes[number - 1]); };
-
-    // Cells of (slightly more than) twice the tolerance: along each axis a
-    // master closer than the tolerance lies in the slave's cell or in the
-    // one neighbour on the side of the cell's middle the slave is on, so 8
-    // cells hold every candidate. Cells are made larger where needed to
-    // keep every coordinate / cell-size quotient below 1e8: the cell
-    // indices cannot overflow, and the margin covers the quotients'
-    // rounding. (With the tolerance of a tie the quotients stay below 500.)
+/// The edge of the grid's cells: (slightly more than) twice the tolerance,
+/// so that along each axis a master closer than the tolerance lies in the
+/// slave's cell or in the one neighbour on the side of the cell's middle
+/// the slave is on, and 8 cells hold every candidate. Cells are made larger
+/// where needed to keep every coordinate / cell-size quotient below 1e8:
+/// the cell indices cannot overflow, and the margin covers the quotients'
+/// rounding. (With the tolerance of a tie the quotients stay below 500.)
+double tieCellSize(std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& slaves,
+                   std::set<std::uint64_t> const& masters, double tolerance)
+{
     double largest = 0.0;
     for (auto const* surface : {&slaves, &masters})
     {
         for (auto const number : *surface)
         {
-            if (!usable(number))
+            if (!isUsable(nodes, number))
                 continue;
             auto const& n = nodes[number - 1];
             largest = std::max({largest, std::abs(n.x), std::abs(n.y), std::abs(n.z)});
         }
     }
-    double const cell = std::max(2.0 * tolerance * (1.0 + 1e-6), largest / 1e8);
-    struct Scaled
-    {
-        double q[3];
-    };
-    auto const scaled = [cell](InpNode const& n) {
-        return Scaled{{n.x / cell, n.y / cell, n.z / cell}};
-    };
-    auto const keyOf = [](Scaled const& s)
-    {
-        return CellKey{static_cast<std::int64_t>(std::floor(s.q[0])),
-                       static_cast<std::int64_t>(std::floor(s.q[1])),
-                       static_cast<std::int64_t>(std::floor(s.q[2]))};
-    };
+    return std::max(2.0 * tolerance * (1.0 + 1e-6), largest / 1e8);
+}
 
-    // Masters sorted by cell; each cell is a range of that array.
-    struct Entry
+/// The usable masters in a grid of cells of a given size, for the look-up
+/// of the nearest master of a slave.
+class MasterGrid
+{
+public:
+    MasterGrid(std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& masters,
+               double cell)
+        : nodes_(nodes), cell_(cell)
     {
-        CellKey key;
-        std::uint64_t number;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(masters.size());
-    for (auto const t : masters)
-    {
-        if (usable(t))
-            entries.push_back({keyOf(scaled(nodes[t - 1])), t});
-    }
-    std::sort(entries.begin(), entries.end(),
-              [](Entry const& a, Entry const& b)
-              {
-                  return std::tie(a.key.i, a.key.j, a.key.k, a.number) <
-                         std::tie(b.key.i, b.key.j, b.key.k, b.number);
-              });
-    std::unordered_map<CellKey, std::pair<std::size_t, std::size_t>, CellKeyHash> cells;
-    cells.reserve(entries.size());
-    for (std::size_t begin = 0; begin < entries.size();)
-    {
-        std::size_t end = begin + 1;
-        while (end < entries.size() && entries[end].key == entries[begin].key)
-            ++end;
-        cells.emplace(entries[begin].key, std::make_pair(begin, end));
-        begin = end;
+        // Masters sorted by cell; each cell is a range of that array.
+        entries_.reserve(masters.size());
+        for (auto const t : masters)
+        {
+            if (isUsable(nodes, t))
+                entries_.push_back({keyOf(scaled(nodes[t - 1])), t});
+        }
+        std::sort(entries_.begin(), entries_.end(),
+                  [](Entry const& a, Entry const& b)
+                  {
+                      return std::tie(a.key.i, a.key.j, a.key.k, a.number) <
+                             std::tie(b.key.i, b.key.j, b.key.k, b.number);
+                  });
+        cells_.reserve(entries_.size());
+        for (std::size_t begin = 0; begin < entries_.size();)
+        {
+            std::size_t end = begin + 1;
+            while (end < entries_.size() && entries_[end].key == entries_[begin].key)
+                ++end;
+            cells_.emplace(entries_[begin].key, std::make_pair(begin, end));
+            begin = end;
+        }
     }
 
-    // Work bound: on average 256 candidate masters per slave, and up to
-    // 2^20 candidates in all for small surfaces. An ordinary tie, whose
-    // tolerance is well below the spacing of its nodes, sees a handful.
-    std::uint64_t const budget = 256 * static_cast<std::uint64_t>(slaves.size()) + (1u << 20);
-    std::uint64_t candidates = 0;
-    for (auto const s : slaves)
+    /// The nearest master of the usable slave `s` strictly closer than
+    /// `tolerance`, 0 for none; adds the masters it looks at to
+    /// `candidates`, and gives none once they exceed `budget`.
+    std::optional<std::uint64_t> nearest(std::uint64_t s, double tolerance, std::uint64_t budget,
+                                         std::uint64_t& candidates) const
     {
-        if (!usable(s))
-            continue;
-        auto const& slave = nodes[s - 1];
+        auto const& slave = nodes_[s - 1];
         std::uint64_t best = 0;
         double best_distance = 0.0;
         auto const scaled_slave = scaled(slave);
@@ -396,8 +381,8 @@ pairTiedNodes(std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& 
             for (std::int64_t dj : {std::int64_t{0}, side[1]})
                 for (std::int64_t dk : {std::int64_t{0}, side[2]})
                 {
-                    auto const found = cells.find({c.i + di, c.j + dj, c.k + dk});
-                    if (found == cells.end())
+                    auto const found = cells_.find({c.i + di, c.j + dj, c.k + dk});
+                    if (found == cells_.end())
                         continue;
                     auto const [first, last] = found->second;
                     candidates += last - first;
@@ -405,13 +390,72 @@ pairTiedNodes(std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& 
                         return std::nullopt;
                     for (auto e = first; e < last; ++e)
                     {
-                        auto const t = entries[e].number;
+                        auto const t = entries_[e].number;
                         if (t != s)
-                            consider(slave, nodes, t, tolerance, best, best_distance);
+                            consider(slave, nodes_, t, tolerance, best, best_distance);
                     }
                 }
-        if (best != 0)
-            pairs.emplace_back(s, best);
+        return best;
+    }
+
+private:
+    /// A point in units of the cell size.
+    struct Scaled
+    {
+        double q[3];
+    };
+    struct Entry
+    {
+        CellKey key;
+        std::uint64_t number;
+    };
+
+    Scaled scaled(InpNode const& n) const
+    {
+        return Scaled{{n.x / cell_, n.y / cell_, n.z / cell_}};
+    }
+
+    static CellKey keyOf(Scaled const& s)
+    {
+        return CellKey{static_cast<std::int64_t>(std::floor(s.q[0])),
+                       static_cast<std::int64_t>(std::floor(s.q[1])),
+                       static_cast<std::int64_t>(std::floor(s.q[2]))};
+    }
+
+    std::vector<InpNode> const& nodes_;
+    double const cell_;
+    std::vector<Entry> entries_;
+    std::unordered_map<CellKey, std::pair<std::size_t, std::size_t>, CellKeyHash> cells_;
+};
+} // namespace
+
+std::optional<std::vector<std::pair<std::uint64_t, std::uint64_t>>>
+pairTiedNodes(std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& slaves,
+              std::set<std::uint64_t> const& masters, double tolerance)
+{
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
+    // Nothing is strictly closer than a tolerance of 0 (or NaN).
+    if (!(tolerance > 0.0))
+        return pairs;
+    if (!std::isfinite(tolerance))
+        return std::nullopt;
+
+    MasterGrid const grid(nodes, masters, tieCellSize(nodes, slaves, masters, tolerance));
+
+    // Work bound: on average 256 candidate masters per slave, and up to
+    // 2^20 candidates in all for small surfaces. An ordinary tie, whose
+    // tolerance is well below the spacing of its nodes, sees a handful.
+    std::uint64_t const budget = 256 * static_cast<std::uint64_t>(slaves.size()) + (1u << 20);
+    std::uint64_t candidates = 0;
+    for (auto const s : slaves)
+    {
+        if (!isUsable(nodes, s))
+            continue;
+        auto const best = grid.nearest(s, tolerance, budget, candidates);
+        if (!best)
+            return std::nullopt;
+        if (*best != 0)
+            pairs.emplace_back(s, *best);
     }
     return pairs;
 }

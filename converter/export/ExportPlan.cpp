@@ -283,13 +283,10 @@ void planEverySet(Planner& planner, InpModel const& model, std::string const& st
             planner.extra(MeshSource::Surface, name, MeshNames::surfaceMeshName(stem, name));
     }
 }
-} // namespace
-
-ExportPlan planExport(InpModel const& model, std::string const& stem, bool all_sets)
+/// The node sets of boundary conditions and concentrated loads, one mesh
+/// per set in name order, each with its conditions in deck order.
+void planNodeSetConditions(Planner& planner, InpModel const& model, std::string const& stem)
 {
-    Planner planner(model, stem);
-
-    // Node sets of boundary conditions and concentrated loads, by name.
     std::map<std::string, std::vector<std::pair<ConditionRef, std::string>>> node_sets;
     for (std::size_t i = 0; i < model.boundaries.size(); ++i)
     {
@@ -327,9 +324,12 @@ ExportPlan planExport(InpModel const& model, std::string const& stem, bool all_s
         for (auto const& [ref, text] : conditions)
             planner.use(mesh, ref, text);
     }
+}
 
-    // Volumes of the deck's element sets; the sets the reader made for
-    // single-element loads begin with '_' and have none.
+/// Volumes of the deck's element sets; the sets the reader made for
+/// single-element loads begin with '_' and have none.
+void planElementSetVolumes(Planner& planner, InpModel const& model, std::string const& stem)
+{
     std::set<std::string> element_sets;
     for (auto const& [name, set] : model.assembly_elsets)
         element_sets.insert(name);
@@ -340,14 +340,17 @@ ExportPlan planExport(InpModel const& model, std::string const& stem, bool all_s
         if (!name.empty() && name.front() != '_')
             planner.mesh(MeshSource::ElementSet, name, MeshNames::volumeMeshName(stem, name), true);
     }
+}
 
+/// The surfaces of each step's surface films, pressures and fluxes, each
+/// planned at its first use.
+void planNamedSurfaceConditions(Planner& planner, InpModel const& model)
+{
     if (!model.sfilms.empty())
     {
         ZEB_WARN("{:d} *SFILM lines outside a step are not converted (films act within steps)",
                  model.sfilms.size());
     }
-    // The surfaces of each step's surface films, pressures and fluxes, each
-    // planned at its first use.
     for (std::size_t s = 0; s < model.steps.size(); ++s)
     {
         auto const& step = model.steps[s];
@@ -372,7 +375,13 @@ ExportPlan planExport(InpModel const& model, std::string const& stem, bool all_s
                                     stepText(s + 1)));
         }
     }
+}
 
+/// The face of each element pressure (P1, P2, ...), as a surface of the
+/// load's element set; other distributed loads apart from gravity are
+/// named and left out.
+void planPressureSurfaces(Planner& planner, InpModel const& model)
+{
     for (std::size_t s = 0; s < model.steps.size(); ++s)
     {
         auto const& dloads = model.steps[s].dloads;
@@ -398,15 +407,12 @@ ExportPlan planExport(InpModel const& model, std::string const& stem, bool all_s
                 fmt::format("*DLOAD {:s} on '{:s}'{:s}", label, load.elset, stepText(s + 1)));
         }
     }
+}
 
-    if (!model.node_temperatures.empty())
-    {
-        std::size_t const mesh =
-            planner.mesh(MeshSource::AllNodes, {}, MeshNames::allNodesMeshName(stem), true);
-        planner.use(mesh, {ConditionKind::NodeTemperatures, 0, 0},
-                    "*TEMPERATURE (the nodal temperatures)");
-    }
-
+/// The face of each film condition (F1, F2, ...), as a surface of its
+/// element set; a face label of another form plans a skipped mesh.
+void planFilmSurfaces(Planner& planner, InpModel const& model, std::string const& stem)
+{
     for (std::size_t s = 0; s < model.steps.size(); ++s)
     {
         auto const& films = model.steps[s].films;
@@ -427,7 +433,13 @@ ExportPlan planExport(InpModel const& model, std::string const& stem, bool all_s
             planner.use(mesh, {ConditionKind::Film, s + 1, i}, text);
         }
     }
+}
 
+/// The mesh of each element flux: the volume of its element set for a body
+/// flux (BF, BFNU), a surface of the set for a face flux (S1, S2, ...), a
+/// skipped mesh for any other label.
+void planFluxMeshes(Planner& planner, InpModel const& model, std::string const& stem)
+{
     for (std::size_t s = 0; s < model.steps.size(); ++s)
     {
         auto const& fluxes = model.steps[s].dfluxes;
@@ -459,6 +471,26 @@ ExportPlan planExport(InpModel const& model, std::string const& stem, bool all_s
             planner.use(mesh, {ConditionKind::Dflux, s + 1, i}, text);
         }
     }
+}
+} // namespace
+
+ExportPlan planExport(InpModel const& model, std::string const& stem, bool all_sets)
+{
+    // The order of these steps is the order of the meshes in the plan.
+    Planner planner(model, stem);
+    planNodeSetConditions(planner, model, stem);
+    planElementSetVolumes(planner, model, stem);
+    planNamedSurfaceConditions(planner, model);
+    planPressureSurfaces(planner, model);
+    if (!model.node_temperatures.empty())
+    {
+        std::size_t const mesh =
+            planner.mesh(MeshSource::AllNodes, {}, MeshNames::allNodesMeshName(stem), true);
+        planner.use(mesh, {ConditionKind::NodeTemperatures, 0, 0},
+                    "*TEMPERATURE (the nodal temperatures)");
+    }
+    planFilmSurfaces(planner, model, stem);
+    planFluxMeshes(planner, model, stem);
     if (all_sets)
     {
         planEverySet(planner, model, stem);

@@ -42,21 +42,14 @@ struct Candidate
     Nodes nodes;                       ///< of the first element that has it
     std::vector<std::size_t> elements; ///< every element that has it, in order
 };
-} // namespace
 
-std::optional<NodeSetBoundary> nodeSetBoundaryRule(MeshLib::Mesh const& domain,
-                                                   std::vector<std::uint64_t> const& node_indices)
+/// Step 2: the faces (d = 3) or edges (d = 2) of the elements of dimension
+/// d whose corners all lie in the set, by their ascending corners.
+std::map<Nodes, Candidate> candidateFaces(MeshLib::Mesh const& domain,
+                                          std::set<std::uint64_t> const& set)
 {
-    // 1.
-    if (node_indices.empty())
-    {
-        return std::nullopt;
-    }
-    std::set<std::uint64_t> const set(node_indices.begin(), node_indices.end());
     auto const in_set = [&set](std::uint64_t n) { return set.contains(n); };
     unsigned const d = domain.getDimension();
-
-    // 2.
     std::map<Nodes, Candidate> candidates;
     for (std::size_t e = 0; e < domain.getElementCount(); ++e)
     {
@@ -91,14 +84,22 @@ std::optional<NodeSetBoundary> nodeSetBoundaryRule(MeshLib::Mesh const& domain,
             candidate.elements.push_back(e);
         }
     }
+    return candidates;
+}
 
-    // 3.
+/// Steps 3 and 4: the candidates that at most one region element has, in
+/// key order, each with its nodes and its bulk element. (std::map orders
+/// its keys lexicographically, prefixes first.)
+std::vector<std::pair<Nodes, std::uint64_t>> keptFaces(MeshLib::Mesh const& domain,
+                                                       std::set<std::uint64_t> const& set,
+                                                       std::map<Nodes, Candidate> const& candidates)
+{
     auto const is_region_element = [&](std::size_t e)
     {
         auto const* element = domain.getElement(e);
         for (unsigned k = 0; k < element->getBaseNodeCount(); ++k)
         {
-            if (!in_set(element->getNode(k)->getID()))
+            if (!set.contains(element->getNode(k)->getID()))
             {
                 return false;
             }
@@ -106,7 +107,6 @@ std::optional<NodeSetBoundary> nodeSetBoundaryRule(MeshLib::Mesh const& domain,
         return true;
     };
 
-    // 4. (std::map orders its keys lexicographically, prefixes first.)
     std::vector<std::pair<Nodes, std::uint64_t>> kept; // nodes, bulk element
     for (auto const& [key, candidate] : candidates)
     {
@@ -118,27 +118,37 @@ std::optional<NodeSetBoundary> nodeSetBoundaryRule(MeshLib::Mesh const& domain,
         auto const region = std::find_if(elements.begin(), elements.end(), is_region_element);
         kept.emplace_back(candidate.nodes, region != elements.end() ? *region : elements.front());
     }
+    return kept;
+}
 
+/// Step 5: one point element per listed domain node; none without any.
+std::optional<NodeSetBoundary> vertexFallback(MeshLib::Mesh const& domain,
+                                              std::vector<std::uint64_t> const& node_indices)
+{
     NodeSetBoundary mesh;
-    // 5.
-    if (kept.empty())
+    for (auto const n : node_indices)
     {
-        for (auto const n : node_indices)
+        if (n < domain.getNodeCount())
         {
-            if (n < domain.getNodeCount())
-            {
-                mesh.bulk_node_ids.push_back(n);
-                mesh.cell_types.push_back(MeshLib::CellType::POINT1);
-                mesh.element_nodes.push_back({n});
-            }
+            mesh.bulk_node_ids.push_back(n);
+            mesh.cell_types.push_back(MeshLib::CellType::POINT1);
+            mesh.element_nodes.push_back({n});
         }
-        if (mesh.bulk_node_ids.empty())
-        {
-            return std::nullopt;
-        }
-        return mesh;
     }
+    if (mesh.bulk_node_ids.empty())
+    {
+        return std::nullopt;
+    }
+    return mesh;
+}
 
+/// Steps 6 to 8: the mesh of the kept faces and the interior nodes; none
+/// when that has no element.
+std::optional<NodeSetBoundary> faceMesh(MeshLib::Mesh const& domain,
+                                        std::set<std::uint64_t> const& set,
+                                        std::vector<std::pair<Nodes, std::uint64_t>> const& kept)
+{
+    NodeSetBoundary mesh;
     // 6.
     std::set<std::uint64_t> local;
     for (auto const& [nodes, bulk] : kept)
@@ -162,6 +172,7 @@ std::optional<NodeSetBoundary> nodeSetBoundaryRule(MeshLib::Mesh const& domain,
     }
 
     // 7.
+    unsigned const d = domain.getDimension();
     for (auto const& [nodes, bulk] : kept)
     {
         auto const kind = faceKind(nodes.size(), d);
@@ -187,4 +198,22 @@ std::optional<NodeSetBoundary> nodeSetBoundaryRule(MeshLib::Mesh const& domain,
         return std::nullopt;
     }
     return mesh;
+}
+} // namespace
+
+std::optional<NodeSetBoundary> nodeSetBoundaryRule(MeshLib::Mesh const& domain,
+                                                   std::vector<std::uint64_t> const& node_indices)
+{
+    // 1.
+    if (node_indices.empty())
+    {
+        return std::nullopt;
+    }
+    std::set<std::uint64_t> const set(node_indices.begin(), node_indices.end());
+    auto const kept = keptFaces(domain, set, candidateFaces(domain, set));
+    if (kept.empty())
+    {
+        return vertexFallback(domain, node_indices);
+    }
+    return faceMesh(domain, set, kept);
 }

@@ -493,57 +493,78 @@ struct NodeSetMeshItems final : MeshLib::Mesh::ItemStorage
     std::vector<std::unique_ptr<MeshLib::ItemArray<MeshLib::Point>>> point_blocks;
 };
 
-/// The mesh of the kept faces followed by point elements on the interior
-/// set nodes; with `cells`, its VTK cell arrays too.
-std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
-                                                std::string const& name, KeptFaces const& kept,
-                                                std::vector<InteriorNode> const& interior,
-                                                std::shared_ptr<MeshLib::VtuCells const>* cells)
+/// The local nodes of a face sub-mesh: the faces' nodes first, numbered as
+/// the faces meet them, then the interior nodes, on no kept face, in their
+/// order.
+struct FaceSubMeshNodes
 {
-    // The faces' nodes come first, numbered as the faces meet them.
-    SubMesh::LocalNodeMap local(domain.getNodeCount());
-    // Local node indices of every kept face, face after face.
+    /// Local node indices of every kept face, face after face.
     std::vector<std::size_t> face_nodes;
-    face_nodes.reserve(kept.nodes.size());
+    /// Per local node: its domain node.
+    std::vector<std::uint64_t> bulk_node_ids;
+    /// The local index of the first interior node.
+    std::size_t first_interior = 0;
+};
+
+FaceSubMeshNodes numberLocalNodes(MeshLib::Mesh const& domain, KeptFaces const& kept,
+                                  std::vector<InteriorNode> const& interior)
+{
+    FaceSubMeshNodes numbered;
+    SubMesh::LocalNodeMap local(domain.getNodeCount());
+    numbered.face_nodes.reserve(kept.nodes.size());
     for (auto const n : kept.nodes)
     {
-        face_nodes.push_back(local.add(n));
+        numbered.face_nodes.push_back(local.add(n));
     }
-    // The interior nodes, on no kept face, follow in their order.
-    auto bulk_node_ids = local.takeBulkIds();
-    std::size_t const first_interior = bulk_node_ids.size();
-    bulk_node_ids.reserve(first_interior + interior.size());
+    numbered.bulk_node_ids = local.takeBulkIds();
+    numbered.first_interior = numbered.bulk_node_ids.size();
+    numbered.bulk_node_ids.reserve(numbered.first_interior + interior.size());
     for (auto const& n : interior)
     {
-        bulk_node_ids.push_back(n.node);
+        numbered.bulk_node_ids.push_back(n.node);
     }
-    if (!interior.empty())
-    {
-        ZEB_INFO("Sub-mesh '{:s}': adding {:d} interior node-set nodes as vertex "
-                 "elements (Dirichlet completeness).",
-                 name, interior.size());
-    }
+    return numbered;
+}
 
-    auto items = std::make_unique<NodeSetMeshItems>();
-    std::vector<MeshLib::Node*> nodes(bulk_node_ids.size());
-    auto& face_node_block = *items->node_blocks.emplace_back(
-        std::make_unique<MeshLib::ItemArray<MeshLib::Node>>(first_interior));
-    for (std::size_t i = 0; i < first_interior; ++i)
+/// Room for a node pointer per local node, with the faces' nodes copied
+/// from the domain into the first node block of `items`.
+std::vector<MeshLib::Node*> copyFaceNodes(MeshLib::Mesh const& domain,
+                                          FaceSubMeshNodes const& numbered, NodeSetMeshItems& items)
+{
+    std::vector<MeshLib::Node*> nodes(numbered.bulk_node_ids.size());
+    auto& face_node_block = *items.node_blocks.emplace_back(
+        std::make_unique<MeshLib::ItemArray<MeshLib::Node>>(numbered.first_interior));
+    for (std::size_t i = 0; i < numbered.first_interior; ++i)
     {
-        nodes[i] = face_node_block.emplace(domain.getNode(bulk_node_ids[i])->asArray());
+        nodes[i] = face_node_block.emplace(domain.getNode(numbered.bulk_node_ids[i])->asArray());
         nodes[i]->setID(i);
     }
-    unsigned const dimension = domain.getDimension();
+    return nodes;
+}
 
+/// The elements of a face sub-mesh and their bulk elements, faces first.
+struct FaceSubMeshElements
+{
     std::vector<MeshLib::Element*> elements;
     std::vector<std::uint64_t> bulk_element_ids;
-    elements.reserve(kept.faces.size() + interior.size());
-    bulk_element_ids.reserve(kept.faces.size() + interior.size());
-    std::vector<MeshLib::Node*> face_node_pointers;
     std::vector<unsigned char> face_types; // VTK's, of the faces made
-    face_types.reserve(kept.faces.size());
     bool every_face_made = true;
     unsigned mesh_dimension = 0; // a mesh of points only has dimension 0
+};
+
+/// An element on the local nodes of each kept face, kept in `items`; a
+/// face no element kind fits is named and left out. Leaves room for
+/// `point_count` point elements in the lists.
+FaceSubMeshElements makeFaceElements(unsigned const dimension, KeptFaces const& kept,
+                                     std::vector<std::size_t> const& face_nodes,
+                                     std::vector<MeshLib::Node*> const& nodes,
+                                     std::size_t const point_count, NodeSetMeshItems& items)
+{
+    FaceSubMeshElements made;
+    made.elements.reserve(kept.faces.size() + point_count);
+    made.bulk_element_ids.reserve(kept.faces.size() + point_count);
+    made.face_types.reserve(kept.faces.size());
+    std::vector<MeshLib::Node*> face_node_pointers;
     std::size_t face_start = 0;
     for (auto const& face : kept.faces)
     {
@@ -557,42 +578,54 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
         if (!element)
         {
             ZEB_WARN("Unsupported boundary face with {:d} nodes", face_node_pointers.size());
-            every_face_made = false;
+            made.every_face_made = false;
             continue;
         }
-        face_types.push_back(
+        made.face_types.push_back(
             static_cast<unsigned char>(MeshLib::ZEBToVtkCellType(element->getCellType())));
-        mesh_dimension = std::max(mesh_dimension, element->getDimension());
-        element->setID(elements.size());
-        elements.push_back(element.get());
-        items->faces.push_back(std::move(element));
-        bulk_element_ids.push_back(face.bulk_element);
+        made.mesh_dimension = std::max(made.mesh_dimension, element->getDimension());
+        element->setID(made.elements.size());
+        made.elements.push_back(element.get());
+        items.faces.push_back(std::move(element));
+        made.bulk_element_ids.push_back(face.bulk_element);
     }
+    return made;
+}
 
-    // The cell arrays, when asked for, follow the elements: a face's nodes
-    // are listed in the face's order, then each point has one node. (With a
-    // face left out, the writer lists the cells from the elements instead.)
-    std::size_t const first_point = elements.size();
-    std::optional<MeshLib::VtuCellsBuilder> cell_arrays;
-    if (cells != nullptr && every_face_made)
+/// Fills in the cells of the faces, every one made: a face's nodes are
+/// listed in the face's order.
+void fillFaceCells(MeshLib::VtuCellsBuilder& cell_arrays, KeptFaces const& kept,
+                   std::vector<std::size_t> const& face_nodes,
+                   std::vector<unsigned char> const& face_types)
+{
+    auto* const offsets = cell_arrays.offsets();
+    auto* const connectivity = cell_arrays.connectivity();
+    std::copy(face_types.begin(), face_types.end(), cell_arrays.types());
+    std::size_t at = 0;
+    for (std::size_t f = 0; f < kept.faces.size(); ++f)
     {
-        cell_arrays.emplace(first_point + interior.size(), face_nodes.size() + interior.size());
-        auto* const offsets = cell_arrays->offsets();
-        auto* const connectivity = cell_arrays->connectivity();
-        std::copy(face_types.begin(), face_types.end(), cell_arrays->types());
-        std::size_t at = 0;
-        for (std::size_t f = 0; f < kept.faces.size(); ++f)
-        {
-            offsets[f] = static_cast<MeshLib::VtuCellsBuilder::Index>(at);
-            at += kept.faces[f].node_count;
-        }
-        std::copy(face_nodes.begin(), face_nodes.end(), connectivity);
+        offsets[f] = static_cast<MeshLib::VtuCellsBuilder::Index>(at);
+        at += kept.faces[f].node_count;
     }
+    std::copy(face_nodes.begin(), face_nodes.end(), connectivity);
+}
+
+/// The interior nodes and their point elements after the faces' (and
+/// their cells, with `cell_arrays`), in parts side by side: each part
+/// fills its own blocks and its own stretch of the lists.
+void addInteriorPoints(MeshLib::Mesh const& domain, std::vector<InteriorNode> const& interior,
+                       FaceSubMeshNodes const& numbered, NodeSetMeshItems& items,
+                       std::vector<MeshLib::Node*>& nodes, FaceSubMeshElements& made,
+                       MeshLib::VtuCellsBuilder* const cell_arrays)
+{
+    std::size_t const first_interior = numbered.first_interior;
+    std::size_t const face_node_count = numbered.face_nodes.size();
+    std::size_t const first_point = made.elements.size();
+    auto& elements = made.elements;
+    auto& bulk_element_ids = made.bulk_element_ids;
     auto const point_type =
         static_cast<unsigned char>(MeshLib::ZEBToVtkCellType(MeshLib::CellType::POINT1));
 
-    // The interior nodes and their point elements, in parts side by side:
-    // each part fills its own blocks and its own stretch of the lists.
     elements.resize(first_point + interior.size());
     bulk_element_ids.resize(first_point + interior.size());
     std::size_t const parts = BaseLib::partsFor(interior.size());
@@ -600,14 +633,14 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
     {
         auto const size = BaseLib::partBegin(interior.size(), parts, p + 1) -
                           BaseLib::partBegin(interior.size(), parts, p);
-        items->node_blocks.push_back(std::make_unique<MeshLib::ItemArray<MeshLib::Node>>(size));
-        items->point_blocks.push_back(std::make_unique<MeshLib::ItemArray<MeshLib::Point>>(size));
+        items.node_blocks.push_back(std::make_unique<MeshLib::ItemArray<MeshLib::Node>>(size));
+        items.point_blocks.push_back(std::make_unique<MeshLib::ItemArray<MeshLib::Point>>(size));
     }
     BaseLib::runInParts(parts,
                         [&](std::size_t const p)
                         {
-                            auto& node_block = *items->node_blocks[p + 1];
-                            auto& point_block = *items->point_blocks[p];
+                            auto& node_block = *items.node_blocks[p + 1];
+                            auto& point_block = *items.point_blocks[p];
                             for (std::size_t i = BaseLib::partBegin(interior.size(), parts, p);
                                  i < BaseLib::partBegin(interior.size(), parts, p + 1); ++i)
                             {
@@ -619,38 +652,72 @@ std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
                                 point->setID(first_point + i);
                                 elements[first_point + i] = point;
                                 bulk_element_ids[first_point + i] = interior[i].bulk_element;
-                                if (cell_arrays)
+                                if (cell_arrays != nullptr)
                                 {
                                     using Index = MeshLib::VtuCellsBuilder::Index;
                                     auto const k = static_cast<Index>(i);
                                     cell_arrays->offsets()[first_point + i] =
-                                        static_cast<Index>(face_nodes.size()) + k;
-                                    cell_arrays->connectivity()[face_nodes.size() + i] =
+                                        static_cast<Index>(face_node_count) + k;
+                                    cell_arrays->connectivity()[face_node_count + i] =
                                         static_cast<Index>(first_interior) + k;
                                     cell_arrays->types()[first_point + i] = point_type;
                                 }
                             }
                         });
+}
+
+/// The mesh of the kept faces followed by point elements on the interior
+/// set nodes; with `cells`, its VTK cell arrays too.
+std::unique_ptr<MeshLib::Mesh> buildFaceSubMesh(MeshLib::Mesh const& domain,
+                                                std::string const& name, KeptFaces const& kept,
+                                                std::vector<InteriorNode> const& interior,
+                                                std::shared_ptr<MeshLib::VtuCells const>* cells)
+{
+    auto numbered = numberLocalNodes(domain, kept, interior);
+    if (!interior.empty())
+    {
+        ZEB_INFO("Sub-mesh '{:s}': adding {:d} interior node-set nodes as vertex "
+                 "elements (Dirichlet completeness).",
+                 name, interior.size());
+    }
+
+    auto items = std::make_unique<NodeSetMeshItems>();
+    auto nodes = copyFaceNodes(domain, numbered, *items);
+    auto made = makeFaceElements(domain.getDimension(), kept, numbered.face_nodes, nodes,
+                                 interior.size(), *items);
+
+    // The cell arrays, when asked for, follow the elements: the faces'
+    // cells, then each point has one node. (With a face left out, the
+    // writer lists the cells from the elements instead.)
+    std::size_t const cell_count = made.elements.size() + interior.size();
+    std::size_t const connectivity_size = numbered.face_nodes.size() + interior.size();
+    std::optional<MeshLib::VtuCellsBuilder> cell_arrays;
+    if (cells != nullptr && made.every_face_made)
+    {
+        cell_arrays.emplace(cell_count, connectivity_size);
+        fillFaceCells(*cell_arrays, kept, numbered.face_nodes, made.face_types);
+    }
+    addInteriorPoints(domain, interior, numbered, *items, nodes, made,
+                      cell_arrays ? &*cell_arrays : nullptr);
     if (cell_arrays)
     {
         using Index = MeshLib::VtuCellsBuilder::Index;
-        cell_arrays->offsets()[first_point + interior.size()] =
-            static_cast<Index>(face_nodes.size()) + static_cast<Index>(interior.size());
+        cell_arrays->offsets()[cell_count] = static_cast<Index>(connectivity_size);
         *cells = cell_arrays->finish();
     }
 
-    if (elements.empty())
+    if (made.elements.empty())
     {
         ZEB_WARN("No elements created for sub-mesh '{:s}'", name);
         return nullptr;
     }
 
-    auto mesh = MeshLib::Mesh::inStorage(name, std::move(nodes), std::move(elements),
-                                         mesh_dimension, std::move(items));
+    auto mesh = MeshLib::Mesh::inStorage(name, std::move(nodes), std::move(made.elements),
+                                         made.mesh_dimension, std::move(items));
     MeshLib::addPropertyToMesh(*mesh, "bulk_node_ids", MeshLib::MeshItemType::Node, 1,
-                               std::move(bulk_node_ids));
+                               std::move(numbered.bulk_node_ids));
     MeshLib::addPropertyToMesh(*mesh, "bulk_element_ids", MeshLib::MeshItemType::Cell, 1,
-                               std::move(bulk_element_ids));
+                               std::move(made.bulk_element_ids));
     ZEB_INFO("Sub-mesh '{:s}': {:d} nodes, {:d} elements", name, mesh->getNodeCount(),
              mesh->getElementCount());
     return mesh;
