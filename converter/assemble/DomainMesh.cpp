@@ -423,6 +423,34 @@ void dropUnusedNodes(DomainParts& parts, NumberMap& node_numbers)
         });
 }
 
+/// Ties of a deck without instances join nothing: each is named.
+void warnTiesNotApplied(InpModel const& model)
+{
+    for (auto const& tie : model.ties)
+    {
+        ZEB_WARN("Tie '{:s}' is not applied: tied surfaces are merged only between the "
+                 "instances of an assembly",
+                 tie.name);
+    }
+}
+
+/// The mesh of the parts, which it takes over, with their material ids.
+std::unique_ptr<MeshLib::Mesh> meshOf(std::string const& mesh_name, DomainParts parts)
+{
+    auto mesh =
+        MeshLib::Mesh::inStorage(mesh_name, std::move(parts.nodes), std::move(parts.elements),
+                                 parts.dimension, std::move(parts.items));
+    if (auto* ids = mesh->getProperties().addPropertyVector<std::int32_t>(
+            "MaterialIDs", MeshLib::MeshItemType::Cell, 1))
+    {
+        ids->assign(parts.material_ids.begin(), parts.material_ids.end());
+    }
+
+    ZEB_INFO("Mesh created: {:d} nodes, {:d} elements, dimension {:d}", mesh->getNodeCount(),
+             mesh->getElementCount(), mesh->getDimension());
+    return mesh;
+}
+
 /// The lists the domain is built from: the deck's own (without instances),
 /// or the instances' combined. `release` owns the deck's own lists when
 /// they may be freed as soon as they are read.
@@ -465,14 +493,7 @@ std::unique_ptr<MeshLib::Mesh> buildDomain(InpModel const& model, DomainSource c
     if (!model.ties.empty() && !flat)
         merge_map = mergeTiedNodes(model, combined);
     if (flat)
-    {
-        for (auto const& tie : model.ties)
-        {
-            ZEB_WARN("Tie '{:s}' is not applied: tied surfaces are merged only between the "
-                     "instances of an assembly",
-                     tie.name);
-        }
-    }
+        warnTiesNotApplied(model);
 
     ZEB_INFO("Building mesh: {:d} nodes, {:d} elements", nodes.size(), elements.size());
 
@@ -526,18 +547,7 @@ std::unique_ptr<MeshLib::Mesh> buildDomain(InpModel const& model, DomainSource c
     if (node_number_map)
         *node_number_map = std::move(node_numbers);
 
-    auto mesh =
-        MeshLib::Mesh::inStorage(mesh_name, std::move(parts.nodes), std::move(parts.elements),
-                                 parts.dimension, std::move(parts.items));
-    if (auto* ids = mesh->getProperties().addPropertyVector<std::int32_t>(
-            "MaterialIDs", MeshLib::MeshItemType::Cell, 1))
-    {
-        ids->assign(parts.material_ids.begin(), parts.material_ids.end());
-    }
-
-    ZEB_INFO("Mesh created: {:d} nodes, {:d} elements, dimension {:d}", mesh->getNodeCount(),
-             mesh->getElementCount(), mesh->getDimension());
-    return mesh;
+    return meshOf(mesh_name, std::move(parts));
 }
 
 } // namespace

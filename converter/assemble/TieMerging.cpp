@@ -460,50 +460,50 @@ pairTiedNodes(std::vector<InpNode> const& nodes, std::set<std::uint64_t> const& 
     return pairs;
 }
 
-std::map<std::uint64_t, std::uint64_t> mergeTiedNodes(InpModel const& model, CombinedMesh& combined)
+namespace
 {
-    auto const element_offsets = buildElementOffsetMap(model);
-
-    std::map<std::uint64_t, std::uint64_t> merge_map;
-    for (auto const& tie : model.ties)
+/// The merged pairs of one tie (slave number -> master number); nothing,
+/// with a warning naming the tie, when it is not applied.
+std::optional<std::vector<std::pair<std::uint64_t, std::uint64_t>>>
+tiedPairs(InpModel const& model, CombinedMesh const& combined, OffsetMap const& element_offsets,
+          InpTie const& tie)
+{
+    if (tie.cyclic)
     {
-        if (tie.cyclic)
-        {
-            ZEB_WARN("Tie '{:s}' is not applied: it ties cyclic symmetry sides, which meet only "
-                     "after a rotation or a shift",
-                     tie.name);
-            continue;
-        }
-        ZEB_INFO("Processing Tie constraint: {:s}", tie.name);
-        auto const slaves = collectSurfaceNodes(model, combined, element_offsets, tie.slave);
-        auto const masters = collectSurfaceNodes(model, combined, element_offsets, tie.master);
-        ZEB_INFO("  Slave surface '{:s}': {:d} nodes", tie.slave, slaves.size());
-        ZEB_INFO("  Master surface '{:s}': {:d} nodes", tie.master, masters.size());
-
-        double const tolerance = tieTolerance(combined.nodes, slaves, masters);
-        std::optional<std::vector<std::pair<std::uint64_t, std::uint64_t>>> pairs;
-        auto problem = unusableTieTolerance(combined.nodes, slaves, masters, tolerance);
-        if (problem.empty())
-        {
-            pairs = pairTiedNodes(combined.nodes, slaves, masters, tolerance);
-            if (!pairs)
-                problem = "is far coarser than the spacing of the surface nodes";
-        }
-        if (!pairs)
-        {
-            ZEB_WARN("Tie '{:s}' not applied: its tolerance {:.2e} {:s}", tie.name, tolerance,
-                     problem);
-            continue;
-        }
-        for (auto const& [s, t] : *pairs)
-            merge_map[s] = t;
-        ZEB_INFO("  Merged {:d} node pairs (tolerance={:.2e})", pairs->size(), tolerance);
+        ZEB_WARN("Tie '{:s}' is not applied: it ties cyclic symmetry sides, which meet only "
+                 "after a rotation or a shift",
+                 tie.name);
+        return std::nullopt;
     }
-    if (merge_map.empty())
-        return merge_map;
+    ZEB_INFO("Processing Tie constraint: {:s}", tie.name);
+    auto const slaves = collectSurfaceNodes(model, combined, element_offsets, tie.slave);
+    auto const masters = collectSurfaceNodes(model, combined, element_offsets, tie.master);
+    ZEB_INFO("  Slave surface '{:s}': {:d} nodes", tie.slave, slaves.size());
+    ZEB_INFO("  Master surface '{:s}': {:d} nodes", tie.master, masters.size());
 
-    merge_map = followMergeChains(merge_map);
+    double const tolerance = tieTolerance(combined.nodes, slaves, masters);
+    std::optional<std::vector<std::pair<std::uint64_t, std::uint64_t>>> pairs;
+    auto problem = unusableTieTolerance(combined.nodes, slaves, masters, tolerance);
+    if (problem.empty())
+    {
+        pairs = pairTiedNodes(combined.nodes, slaves, masters, tolerance);
+        if (!pairs)
+            problem = "is far coarser than the spacing of the surface nodes";
+    }
+    if (!pairs)
+    {
+        ZEB_WARN("Tie '{:s}' not applied: its tolerance {:.2e} {:s}", tie.name, tolerance, problem);
+        return std::nullopt;
+    }
+    ZEB_INFO("  Merged {:d} node pairs (tolerance={:.2e})", pairs->size(), tolerance);
+    return pairs;
+}
 
+/// Every merged slave replaced by its master in the element node lists; the
+/// slave nodes leave the node list.
+void replaceMergedNodes(std::map<std::uint64_t, std::uint64_t> const& merge_map,
+                        CombinedMesh& combined)
+{
     // Merge map keys are node numbers 1..node count, so a table indexed by
     // number replaces the map look-ups.
     std::size_t const node_count = combined.nodes.size();
@@ -522,7 +522,12 @@ std::map<std::uint64_t, std::uint64_t> mergeTiedNodes(InpModel const& model, Com
     std::erase_if(combined.nodes, [&replaced](InpNode const& n) { return replaced(n.id) != n.id; });
     ZEB_INFO("After Tie merging: {:d} nodes ({:d} removed)", combined.nodes.size(),
              merge_map.size());
+}
 
+/// Drops the elements that list a node twice once their tied nodes are
+/// merged, with their material ids and missing labels.
+void removeDegenerateElements(CombinedMesh& combined)
+{
     std::size_t const before = combined.elements.size();
     combined.elements.keepIf(
         [&combined](std::size_t const i, std::size_t const kept)
@@ -551,5 +556,26 @@ std::map<std::uint64_t, std::uint64_t> mergeTiedNodes(InpModel const& model, Com
         combined.missing_node_labels.resize(kept);
     if (removed > 0)
         ZEB_WARN("Removed {:d} degenerate elements after Tie merging", removed);
+}
+} // namespace
+
+std::map<std::uint64_t, std::uint64_t> mergeTiedNodes(InpModel const& model, CombinedMesh& combined)
+{
+    auto const element_offsets = buildElementOffsetMap(model);
+    std::map<std::uint64_t, std::uint64_t> merge_map;
+    for (auto const& tie : model.ties)
+    {
+        auto const pairs = tiedPairs(model, combined, element_offsets, tie);
+        if (!pairs)
+            continue;
+        for (auto const& [s, t] : *pairs)
+            merge_map[s] = t;
+    }
+    if (merge_map.empty())
+        return merge_map;
+
+    merge_map = followMergeChains(merge_map);
+    replaceMergedNodes(merge_map, combined);
+    removeDegenerateElements(combined);
     return merge_map;
 }
