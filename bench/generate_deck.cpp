@@ -11,6 +11,7 @@
 //
 // N = 50 gives 125,000 elements, N = 100 gives 1,000,000.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -140,8 +141,12 @@ void writeFlat(std::FILE* f, int n)
     writeNodeSet(f, b, "YMAX", [&](int, int j, int) { return j == b.ny; });
     writeNodeSet(f, b, "ZMIN", [](int, int, int k) { return k == 0; });
     writeNodeSet(f, b, "ZMAX", [&](int, int, int k) { return k == b.nz; });
-    std::fprintf(f, "*NSET, NSET=ALLN, GENERATE\n1, %llu, 1\n",
-                 static_cast<unsigned long long>(b.nodeCount()));
+    // The reader takes at most 10,000,000 generated entries from one line.
+    std::fprintf(f, "*NSET, NSET=ALLN, GENERATE\n");
+    unsigned long long constexpr per_line = 10'000'000;
+    auto const nodes = static_cast<unsigned long long>(b.nodeCount());
+    for (unsigned long long first = 1; first <= nodes; first += per_line)
+        std::fprintf(f, "%llu, %llu, 1\n", first, std::min(nodes, first + per_line - 1));
     writeElementSet(f, b, "CORE",
                     [&](int i, int j, int k)
                     {
