@@ -250,6 +250,29 @@ TEST(ReaderSets, LowerLimitsOfTheCallerHold)
     EXPECT_THROW(readInpText(instanced, "deck.inp", limits), std::runtime_error);
 }
 
+// A large deck defines its sets itself: the limits grow with the bytes of
+// deck read, so a generation a small deck may not make is taken from a
+// large one.
+TEST(ReaderSets, LimitsGrowWithTheDeck)
+{
+    ReaderLimits limits;
+    limits.generated_per_line = 100;
+    limits.generated_per_read = 150;
+    limits.deck_bytes_per_generated_unit = 1;
+    std::string const generation = "*Nset, nset=A, generate\n1, 300\n";
+    {
+        LogCapture log;
+        auto const model = readInpText(generation, "deck.inp", limits);
+        EXPECT_THAT(model.nsets.at("A"), IsEmpty());
+        EXPECT_THAT(log.text(), HasSubstr("generation exceeds the limit of 100 entries per line"));
+    }
+    LogCapture log;
+    auto const model =
+        readInpText("** " + std::string(400, 'x') + "\n" + generation, "deck.inp", limits);
+    EXPECT_EQ(model.nsets.at("A").size(), 300u);
+    EXPECT_THAT(log.text(), Not(HasSubstr("error")));
+}
+
 TEST(ReaderSets, ListsKeepOrderAndDuplicates)
 {
     auto const model = readDeck("*Nset, nset=A\n3, 1, 3\n*Nset, nset=A\n2\n*Elset, elset=\n4\n");

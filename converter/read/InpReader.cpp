@@ -446,16 +446,21 @@ bool ReaderState::admitGenerated(std::uint64_t count, Generated kind)
                              : temperatures                ? "node temperatures"
                                                            : "entries";
     char const* const subject = temperatures ? "the set's temperatures" : "generation";
-    if (count > limits.generated_per_line / weight)
+    std::uint64_t const grown = limits.deck_bytes_per_generated_unit == 0
+                                    ? 0
+                                    : cursor.bytesRead() / limits.deck_bytes_per_generated_unit;
+    std::uint64_t const per_line = std::max(limits.generated_per_line, grown);
+    std::uint64_t const per_read = std::max(limits.generated_per_read, grown);
+    if (count > per_line / weight)
     {
         refuseLine(fmt::format("{:s} exceed{:s} the limit of {:d} {:s} per line", subject,
-                               temperatures ? "" : "s", limits.generated_per_line / weight, what));
+                               temperatures ? "" : "s", per_line / weight, what));
         return false;
     }
-    if (count * weight > limits.generated_per_read - generated_total)
+    if (generated_total > per_read || count * weight > per_read - generated_total)
     {
         refuseLine(fmt::format("{:s} would exceed the limit of {:d} {:s} per deck", subject,
-                               limits.generated_per_read / weight, what));
+                               per_read / weight, what));
         return false;
     }
     generated_total += count * weight;

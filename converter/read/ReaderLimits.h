@@ -12,6 +12,12 @@ struct ReaderLimits
     std::uint64_t generated_per_line = 10'000'000;
     /// ... and one read at most this many in total.
     std::uint64_t generated_per_read = 20'000'000;
+    /// A large deck defines its nodes and sets itself, line by line: once
+    /// it has read more than this many bytes for each unit of the limits
+    /// above, both grow with it, to one unit for every so many bytes read.
+    /// (A 1 GB deck of 10 million nodes may then give all of them a
+    /// temperature from one set; a small deck stays within the limits.)
+    std::uint64_t deck_bytes_per_generated_unit = 16;
     /// Instances stand for copies of their part's nodes and elements, which
     /// the domain mesh is built from. Weighted as generated ones, the nodes
     /// and elements of all instances together may come to `instanced_base`
