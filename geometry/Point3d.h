@@ -15,7 +15,7 @@ public:
 
     Point3d(Point3d const&) = default;
     Point3d& operator=(Point3d const&) = default;
-    virtual ~Point3d() = default;
+    ~Point3d() = default;
 
     /// Coordinate 0 (x), 1 (y) or 2 (z); no range check.
     double operator[](std::size_t i) const { return x_[i]; }
