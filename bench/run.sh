@@ -57,7 +57,12 @@ if [[ -n $huge ]]; then
   [[ -f $deck && $deck -nt $bin/generate_deck ]] || "$bin/generate_deck" flat "$huge" "$deck"
   out="$work/out_huge"
   settle
-  /usr/bin/time -v "$build/inp2veld" -q "$deck" "$out" >"$work/log" 2>"$work/time"
+  status=0
+  /usr/bin/time -v "$build/inp2veld" -q "$deck" "$out" >"$work/log" 2>"$work/time" || status=$?
+  if ((status != 0)); then
+    echo "flat N=$huge: the conversion ended with status $status" >&2
+    grep -E '^(error|Command terminated)' "$work/log" "$work/time" | head -5 >&2 || true
+  fi
   wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/time" |
     awk -F: '{ if (NF==3) print $1*3600+$2*60+$3; else print $1*60+$2 }')
   rss_kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")
@@ -66,7 +71,7 @@ if [[ -n $huge ]]; then
     -v o="$(du -sb "$out" | cut -f1)" 'BEGIN {
       printf "flat N=%s: %d elements, deck %.2f GB, written %.2f GB\n", '"$huge"', e, d/1e9, o/1e9
       printf "wall %.1f s, peak %.0f MiB, %.0f bytes per element\n", w, r/1024, r*1024/e }'
-  exit 0
+  exit "$status"
 fi
 
 declare -A per_element
@@ -81,7 +86,11 @@ for form in "${forms[@]}"; do
     out="$work/out_${form}_$n"
     rm -rf "$out"
     settle
-    /usr/bin/time -v "$build/inp2veld" "$deck" "$out" >"$work/log" 2>"$work/time"
+    if ! /usr/bin/time -v "$build/inp2veld" "$deck" "$out" >"$work/log" 2>"$work/time"; then
+      echo "$form N=$n: the conversion failed; its errors:" >&2
+      grep -E '^(error|Command terminated)' "$work/log" "$work/time" | head -5 >&2 || true
+      exit 1
+    fi
     wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/time" |
       awk -F: '{ if (NF==3) print $1*3600+$2*60+$3; else print $1*60+$2 }')
     rss_kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")
