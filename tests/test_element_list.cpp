@@ -111,7 +111,8 @@ TEST(InpElementList, AMovedFromListStartsAgainEmpty)
     auto list = mixedList();
     InpElementList const taken = std::move(list);
     EXPECT_EQ(taken.size(), 5u);
-    list.clear();
+    // A moved-from list is cleared and used again, as the assembly does.
+    list.clear(); // NOLINT(bugprone-use-after-move)
     EXPECT_TRUE(list.empty());
     list.push_back({1, "T3D2", {5, 6}});
     EXPECT_THAT(list[0].nodes, ElementsAre(5, 6));

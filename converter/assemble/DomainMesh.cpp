@@ -475,8 +475,8 @@ std::unique_ptr<MeshLib::Mesh> buildDomain(InpModel const& model, DomainSource c
     CombinedMesh combined;
     if (!flat)
         combined = combineDeckMesh(model, material_index);
-    auto& nodes = flat ? source.deck_nodes : combined.nodes;
-    auto& elements = flat ? source.deck_elements : combined.elements;
+    auto const& nodes = flat ? source.deck_nodes : combined.nodes;
+    auto const& elements = flat ? source.deck_elements : combined.elements;
 
     if (nodes.empty())
     {

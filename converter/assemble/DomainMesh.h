@@ -59,8 +59,7 @@ DeckMesh takeDeckMesh(InpModel& model);
 
 /// Every distinct element type name of the deck: those of the parts, then
 /// of the instances, then of the deck's own elements, in that order.
-std::vector<std::string> elementTypesOf(InpModel const& model,
-                                        InpElementList const& deck_elements);
+std::vector<std::string> elementTypesOf(InpModel const& model, InpElementList const& deck_elements);
 
 /// What the assembly hands on: the domain mesh (null when the deck has no
 /// usable mesh), the number maps, the material numbering of its

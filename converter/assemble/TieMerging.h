@@ -20,8 +20,8 @@
 /// (with instances) or the deck's own labels (without).
 struct CombinedMesh
 {
-    std::vector<InpNode> nodes;       ///< `id` = global node number
-    InpElementList elements; ///< `id` = global element number, `nodes` global node numbers
+    std::vector<InpNode> nodes; ///< `id` = global node number
+    InpElementList elements;    ///< `id` = global element number, `nodes` global node numbers
     std::vector<std::int32_t> material_ids; ///< one per element
     /// One per element: the first node label of the element that its
     /// instance does not define. Such an element has an empty `nodes` list

@@ -46,7 +46,7 @@ public:
 /// (the type name stays valid as long as the list lives).
 struct InpElementView
 {
-    std::uint64_t id;
+    std::uint64_t id = 0;
     std::string const& type;
     InpLabels nodes;
 
