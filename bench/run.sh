@@ -13,7 +13,7 @@
 #
 #   bench/run.sh [form...] [-- N...]    (defaults: flat assembly -- 50 100)
 #   bench/run.sh --huge [N]             the flat deck at N (default 368: 49.8M
-#                                       elements, about 6.4 GB of deck) once:
+#                                       elements, about 5.6 GB of deck) once:
 #                                       wall time, peak, bytes per element
 #
 # N is the edge of the block: N = 50 gives 125,000 elements, 100 gives 1M,

@@ -1,9 +1,12 @@
 #include "MeshLib/Elements/Elements.h"
 
+#include "MeshLib/ItemArray.h"
+
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 namespace MeshLib
 {

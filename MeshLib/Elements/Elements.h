@@ -4,13 +4,11 @@
 #include "MeshLib/Elements/Element.h"
 #include "MeshLib/Elements/ElementRules.h"
 #include "MeshLib/Elements/TemplateElement.h"
-#include "MeshLib/ItemArray.h"
 
 #include <array>
 #include <cstddef>
 #include <memory>
 #include <span>
-#include <vector>
 
 namespace MeshLib
 {

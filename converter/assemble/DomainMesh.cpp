@@ -576,11 +576,10 @@ std::vector<std::string> elementTypesOf(InpModel const& model, InpElementList co
     std::set<std::string> seen;
     auto const add = [&](InpElementList const& elements)
     {
-        for (auto const& element : elements)
+        for (auto const& type : elements.types())
         {
-            // Decks list their elements type by type.
-            if ((types.empty() || element.type != types.back()) && seen.insert(element.type).second)
-                types.push_back(element.type);
+            if (seen.insert(type).second)
+                types.push_back(type);
         }
     };
     for (auto const& [name, part] : model.parts)

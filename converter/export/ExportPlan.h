@@ -111,7 +111,6 @@ public:
 
     std::size_t written() const;
     std::size_t listedAndWritten() const;
-    /// Conditions whose mesh was not written.
 
 private:
     std::map<ConditionRef, std::size_t> mesh_of_;

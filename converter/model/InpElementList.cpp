@@ -43,14 +43,6 @@ void InpElementList::add(std::uint64_t id, std::string_view type,
     offsets_.push_back(labels_.size());
 }
 
-void InpElementList::reserve(std::size_t elements, std::size_t labels)
-{
-    ids_.reserve(ids_.size() + elements);
-    type_of_.reserve(type_of_.size() + elements);
-    offsets_.reserve(offsets_.size() + elements);
-    labels_.reserve(labels_.size() + labels);
-}
-
 void InpElementList::clear()
 {
     ids_.clear();

@@ -112,11 +112,12 @@ public:
     /// Every node label of every element, in list order.
     std::span<std::uint64_t> allNodes() { return labels_; }
     std::size_t labelCount() const { return labels_.size(); }
+    /// The type names of the elements, each once, in the order the list met
+    /// them first (since it was last cleared).
+    std::deque<std::string> const& types() const { return types_; }
 
     void push_back(InpElement const& element) { add(element.id, element.type, element.nodes); }
     void add(std::uint64_t id, std::string_view type, std::span<std::uint64_t const> nodes);
-    /// Room for `elements` more elements with `labels` node labels in all.
-    void reserve(std::size_t elements, std::size_t labels);
     void clear();
 
     /// Keeps, in order, the elements i for which keep(i, kept) is true,

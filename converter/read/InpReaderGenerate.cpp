@@ -109,8 +109,8 @@ void dataElgen(ReaderState& state, std::string_view line)
         state.refuseLine("ELGEN element count overflows");
         return;
     }
-    // Every copy stores the seed's node labels and type name: a seed with
-    // many nodes or a long type name weighs more against the budget.
+    // Every copy weighs as an element of the seed's node count and type
+    // name against the budget.
     InpElement const seed = (*state.scope.elements)[seed_position].copy();
     if (count == 0 ||
         !state.admitGenerated(count, generatedElementWeight(seed.nodes.size(), seed.type.size())))
